@@ -1,0 +1,32 @@
+# Two commands set everything up on a fresh Debian 12 machine:
+#   make test   install what is missing, build, run every test under Xvfb
+#   make demo   install what is missing, build, start the classroom host
+BUILD ?= build
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+
+.PHONY: all deps configure build test demo bench clean
+
+all: build
+
+deps:
+	@scripts/install-deps
+
+$(BUILD)/CMakeCache.txt:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+
+configure: deps $(BUILD)/CMakeCache.txt
+
+build: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+test: build
+	@scripts/run-tests $(BUILD)
+
+demo: build
+	@scripts/demo $(BUILD)
+
+bench: build
+	@scripts/run-bench $(BUILD)
+
+clean:
+	rm -rf $(BUILD)

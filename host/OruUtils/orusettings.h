@@ -1,0 +1,40 @@
+#ifndef ORUSETTINGS_H
+#define ORUSETTINGS_H
+
+#include <QLocale>
+#include <QString>
+#include <QVariant>
+
+class QSettings;
+
+// The host's settings, an INI file. The host may choose the file with
+// setFilePath() before the first use; otherwise the platform's config
+// location is used.
+class OruSettings
+{
+public:
+    static OruSettings *instance();
+
+    // Takes effect only before the first instance() call that opens the file.
+    static void setFilePath(const QString &path);
+    QString filePath() const;
+
+    QVariant getSetting(const QString &key, const QVariant &defaultValue = QVariant()) const;
+    void setSetting(const QString &key, const QVariant &value);
+    void removeSetting(const QString &key);
+    void sync();
+
+    // The host's interface language, kept under "General/UiLanguage".
+    QLocale getUiLocaleLang() const;
+    void setUiLocaleLang(const QLocale &locale);
+
+private:
+    OruSettings();
+    ~OruSettings();
+    OruSettings(const OruSettings &) = delete;
+    OruSettings &operator=(const OruSettings &) = delete;
+
+    QSettings *m_settings;
+};
+
+#endif // ORUSETTINGS_H

@@ -1,0 +1,1 @@
+#include "movable.h"

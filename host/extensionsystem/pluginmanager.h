@@ -1,0 +1,89 @@
+#ifndef EXTENSIONSYSTEM_PLUGINMANAGER_H
+#define EXTENSIONSYSTEM_PLUGINMANAGER_H
+
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class QPluginLoader;
+
+namespace ExtensionSystem {
+
+class IPlugin;
+
+// What the manager knows of one accepted plugin library.
+struct PluginSpec
+{
+    QString fileName;       // absolute path of the library
+    QJsonObject metaData;   // the "MetaData" object of the plugin
+    QString name;           // MetaData "Name"
+    QString version;        // MetaData "Version"
+    IPlugin *plugin = nullptr;
+    QPluginLoader *loader = nullptr;
+    bool initialized = false;
+};
+
+// A library that was not accepted, and why.
+struct RejectedPlugin
+{
+    QString fileName;
+    QString reason;
+};
+
+// Loads the plugin libraries of a directory, runs their life cycle and keeps
+// the object pool through which plugins and the host find each other's
+// services. One instance per application; the pool functions are static.
+class PluginManager : public QObject
+{
+    Q_OBJECT
+public:
+    PluginManager();
+    ~PluginManager() override;
+
+    static PluginManager *instance();
+
+    // Loads every library in the directory (in file name order), keeping the
+    // accepted ones. Returns the number of accepted plugins.
+    int loadPlugins(const QString &directory, const QStringList &arguments = QStringList());
+    // initialize, extensionsInitialized, delayedInitialize, in load order.
+    void initializePlugins();
+    // aboutToShutdown in reverse order, then the instances are deleted and the
+    // libraries unloaded.
+    void shutdown();
+
+    QList<PluginSpec> plugins() const;
+    QList<RejectedPlugin> rejectedPlugins() const;
+
+    // Object pool.
+    static void addObject(QObject *object);
+    static void removeObject(QObject *object);
+    static QList<QObject *> allObjects();
+
+    template <typename T>
+    static T *getObject()
+    {
+        const QList<QObject *> all = allObjects();
+        for (QObject *object : all) {
+            if (T *result = qobject_cast<T *>(object))
+                return result;
+        }
+        return nullptr;
+    }
+
+signals:
+    void objectAdded(QObject *object);
+    void aboutToRemoveObject(QObject *object);
+    void pluginRejected(const QString &fileName, const QString &reason);
+
+private:
+    QStringList m_arguments;
+    QList<PluginSpec> m_plugins;
+    QList<RejectedPlugin> m_rejected;
+    bool m_shutDown = false;
+};
+
+} // namespace ExtensionSystem
+
+#endif // EXTENSIONSYSTEM_PLUGINMANAGER_H

@@ -1,0 +1,24 @@
+#ifndef CLOUDDISKPLUGIN_H
+#define CLOUDDISKPLUGIN_H
+
+#include "iplugin.h"
+
+// The plugin library's entry object: it only puts the cloud disk manager into
+// the host's object pool and takes it out again.
+class CloudDiskPlugin : public ExtensionSystem::IPlugin
+{
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID ExtensionSystem_IPlugin_iid FILE "CloudDiskPlugin.json")
+public:
+    CloudDiskPlugin();
+    ~CloudDiskPlugin() override;
+
+    bool initialize(const QStringList &arguments, QString *errorString) override;
+    void extensionsInitialized() override;
+    ShutdownFlag aboutToShutdown() override;
+
+private:
+    QObject *m_cloudDiskMgr;
+};
+
+#endif // CLOUDDISKPLUGIN_H

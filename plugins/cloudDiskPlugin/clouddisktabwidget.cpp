@@ -1,0 +1,1 @@
+#include "clouddisktabwidget.h"

@@ -1,0 +1,93 @@
+#ifndef CLOUDDISKWIDGET_H
+#define CLOUDDISKWIDGET_H
+
+#include "clouddisktype.h"
+
+#include <QSize>
+#include <QString>
+#include <QWidget>
+
+class CloudWebBridge;
+class OruWebView;
+class QTimer;
+class WaitingSpinnerWidget;
+
+// One tab of the cloud disk panel: the web page of one cloud disk, and the
+// slots through which the page's script hands over what the user picked.
+class CloudDiskWidget : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit CloudDiskWidget(QWidget *parent);
+
+    void setCloudDiskType(CLOUD_DISK_TYPE type);
+    void refreshWebpage();
+    void checkLoadFinish();
+    bool isFolderListEmpty() const;
+    void emitAlertSystem(QString text);
+
+signals:
+    void pptShowRequested(QString pptId, QString pptName, QSize pptSize, int totalPage);
+    void h5PptShowRequested(QString pptId, QString pptName, QSize pptSize, int totalPage);
+    void pptV8ShowRequested(QString pptId, QString pptName, QSize pptSize, int totalPage);
+    void videoShowRequested(QString fileId, QString filename, QString fileUrl, QSize size);
+    void audioShowRequested(QString fileId, QString filename, QString fileUrl, QString title);
+    void pdfShowRequested(QString fileId, QString filename, QString pdfFileUrl);
+    void textShowRequested(QString fileId, QString filename, QString textFileUrl);
+    void thirdPartyShowRequested(QString fileId, QString filename, QString appUrl, QString fileUrl,
+                                 QString size);
+    void edurlShowRequested(QString fileId, QString filename, QString content);
+    void edbPathChanged(QString, QString);
+    void edtShowRequested(QString edtFileUrl);
+    void imageShowRequested(QString imageData);
+    void hideCloudDisk();
+    void signalShowMyClouddisk();
+
+public slots:
+    void getPptId(QString pptId, QString pptName, QString width, QString height, QString totalPage);
+    void getH5PptId(QString pptId, QString pptName, int width, int pptHeight, int totalPage,
+                    bool byClick, QString version);
+    void getVideoFile(QString fileId, QString filename, QString fileUrl, QString duration,
+                      QString resolution);
+    void getAudioFile(QString fileId, QString filename, QString fileUrl, QString duration,
+                      QString title);
+    void getPdfFile(QString fileId, QString filename, QString pdfFileUrl);
+    void getTextFile(QString fileId, QString filename, QString textFileUrl);
+    void getThirdPartyFile(QString fileId, QString filename, QString appUrl, QString fileUrl,
+                           QString widgetSize);
+    void openEdurl(QString fileId, QString filename, QString content);
+    void getUrl(QString fileId, QString url);
+    void openImgViewer(QString imageData);
+    void getEdbUrl(QString fileId, QString url);
+    void getEdbInfo(QString json);
+    void getEdtUrl(QString url);
+    void getSaveInfo(QString destId, QString fileName);
+    void selectEdbSavePath();
+    void folderListIsEmpty();
+    void openBrowser(QString url);
+    void reloadClouddisk();
+    void resetClouddisk();
+    void startLoading();
+
+private slots:
+    void basicReconnectedSlot();
+    void basicBreakdownSlot();
+    void pageLoadFinish();
+    void stopLoading();
+    void timeOutSlot();
+    void onHideCloudDisk();
+
+private:
+    OruWebView *m_webView;
+    QString m_fileUrlPrefix;
+    CLOUD_DISK_TYPE m_cloudDiskType;
+    int m_maxPptWidth;
+    int m_minPptWidth;
+    CloudWebBridge *m_webBridge;
+    WaitingSpinnerWidget *m_spinner;
+    QTimer *m_loadTimer;
+    int m_retryCount;
+    bool m_folderListEmpty;
+};
+
+#endif // CLOUDDISKWIDGET_H

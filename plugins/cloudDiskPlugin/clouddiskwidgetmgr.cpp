@@ -1,0 +1,1 @@
+#include "clouddiskwidgetmgr.h"

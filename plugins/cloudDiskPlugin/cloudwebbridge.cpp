@@ -1,0 +1,1 @@
+#include "cloudwebbridge.h"
