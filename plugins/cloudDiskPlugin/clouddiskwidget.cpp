@@ -10,6 +10,8 @@
 #include "thememessagebox.h"
 #include "waitingspinnerwidget.h"
 
+#include <QColor>
+#include <QDebug>
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QJsonDocument>
@@ -17,11 +19,36 @@
 #include <QStringList>
 #include <QTimer>
 #include <QUrl>
+#include <QVBoxLayout>
 
 #include <cmath>
 #include <limits>
 
 // ---- construction, loading and page state -------------------------------
+
+namespace {
+
+const char kLogPrefix[] = "---classroom clouddisk print:";
+
+// Kinds of classroom whose pages are not tied to one lesson.
+bool isLessonFreeClassroom(ClassroomType type)
+{
+    return type == 2 || type == 6 || type == 102;
+}
+
+// Logs the view's state and tells whether it holds a finished page. A view
+// can report a finished load without any address; that is no page.
+bool isShowingLoadedPage(const OruWebView &view)
+{
+    const QString address = view.url().toString();
+    const bool loaded = view.isLoadedFinished();
+    // One pass of arg(), so that a '%' in the address is never taken as a marker.
+    qInfo() << QStringLiteral("---classroom clouddisk print: %1 loadFinish flag %2")
+                   .arg(address, QString::number(loaded ? 1 : 0));
+    return loaded && !address.isEmpty();
+}
+
+} // namespace
 
 CloudDiskWidget::CloudDiskWidget(QWidget *parent)
     : QWidget(parent)
@@ -35,19 +62,74 @@ CloudDiskWidget::CloudDiskWidget(QWidget *parent)
     , m_retryCount(0)
     , m_folderListEmpty(false)
 {
+    setAttribute(Qt::WA_TranslucentBackground, true);
+
+    m_webView = new OruWebView(this);
+    m_webView->webPage()->setOpenLinkPolicy(static_cast<OruWebPage::OpenLinkPolicy>(3));
+    // The page's script must find the bridge from the very first load.
+    m_webBridge = new CloudWebBridge(m_webView, this);
+    m_webView->registerObject(m_webBridge, QStringLiteral("myCloudDiskWindow"));
+    m_webView->webPage()->setBackgroundColor(QColor(QStringLiteral("#40424b")));
+    connect(m_webView, &OruWebView::signalPageLoadFinished, this,
+            &CloudDiskWidget::pageLoadFinish);
+
+    QVBoxLayout *layout = new QVBoxLayout;
+    layout->setSpacing(0);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_webView);
+    setLayout(layout);
+
+    OruEngine::CoreEngine *engine = OruEngine::CoreEngine::instance();
+    m_fileUrlPrefix = engine->getCloudDiskUrlPrefix();
+    connect(engine, &OruEngine::CoreEngine::signalBasicBreakdown, this,
+            &CloudDiskWidget::basicBreakdownSlot);
+    connect(engine, &OruEngine::CoreEngine::signalBasicReconnected, this,
+            &CloudDiskWidget::basicReconnectedSlot);
+
+    m_spinner = new WaitingSpinnerWidget(this, true, true);
+    m_spinner->setInnerRadius(4);
+    m_spinner->setLineLength(15);
+    m_spinner->setLineWidth(6);
+    m_spinner->setBorderRaius(4.0);
+    m_spinner->setOpacity(0.5);
+
+    m_loadTimer = new QTimer(this);
+    m_loadTimer->setInterval(10000);
+    connect(m_loadTimer, &QTimer::timeout, this, &CloudDiskWidget::timeOutSlot);
 }
 
 void CloudDiskWidget::setCloudDiskType(CLOUD_DISK_TYPE type)
 {
-    Q_UNUSED(type);
+    m_cloudDiskType = type;
+    quint64 courseId = 0;
+    quint64 classroomId = 0;
+    Model *model = Model::getInstance();
+    if (!isLessonFreeClassroom(model->getClassroomState()->getType())) {
+        courseId = model->getCourseId();
+        classroomId = model->getClassroomId();
+    }
+    const QString address =
+        OruEngine::CoreEngine::instance()->getCloudDiskPageUrl(type, courseId, classroomId, 0);
+    qInfo() << kLogPrefix << address;
+    m_webView->loadHtml(address);
 }
 
 void CloudDiskWidget::refreshWebpage()
 {
+    if (isShowingLoadedPage(*m_webView)) {
+        m_webView->webPage()->runJavaScript(QStringLiteral("refresh()"));
+        return;
+    }
+    reloadClouddisk();
+    startLoading();
 }
 
 void CloudDiskWidget::checkLoadFinish()
 {
+    if (isShowingLoadedPage(*m_webView))
+        return;
+    reloadClouddisk();
+    startLoading();
 }
 
 bool CloudDiskWidget::isFolderListEmpty() const
@@ -57,47 +139,79 @@ bool CloudDiskWidget::isFolderListEmpty() const
 
 void CloudDiskWidget::emitAlertSystem(QString text)
 {
-    Q_UNUSED(text);
+    emit m_webBridge->alertSystem(text);
 }
 
 void CloudDiskWidget::selectEdbSavePath()
 {
+    m_webView->webPage()->runJavaScript(QStringLiteral("widgetUpdate()"));
 }
 
 void CloudDiskWidget::folderListIsEmpty()
 {
+    if (m_folderListEmpty)
+        return;
+    m_folderListEmpty = true;
+    emit signalShowMyClouddisk();
 }
 
 void CloudDiskWidget::reloadClouddisk()
 {
+    setCloudDiskType(m_cloudDiskType);
 }
 
 void CloudDiskWidget::resetClouddisk()
 {
+    m_webView->resetLoadedFinishedFlag();
 }
 
 void CloudDiskWidget::startLoading()
 {
+    m_spinner->stop();
+    m_spinner->setText(tr("Loading"), false);
+    m_spinner->start();
+    m_loadTimer->start();
 }
 
 void CloudDiskWidget::basicReconnectedSlot()
 {
+    qInfo() << kLogPrefix << "BasicReconnected";
+    reloadClouddisk();
 }
 
 void CloudDiskWidget::basicBreakdownSlot()
 {
+    qInfo() << kLogPrefix << "BasicBreakdown";
+    resetClouddisk();
 }
 
 void CloudDiskWidget::pageLoadFinish()
 {
+    stopLoading();
 }
 
 void CloudDiskWidget::stopLoading()
 {
+    if (m_loadTimer->isActive())
+        m_loadTimer->stop();
+    m_spinner->stop();
+    m_spinner->hide();
+    m_spinner->update();
 }
 
 void CloudDiskWidget::timeOutSlot()
 {
+    stopLoading();
+    // A run of time-outs reloads once; the next time-out only ends the run.
+    if (m_retryCount >= 1) {
+        m_retryCount = 0;
+        return;
+    }
+    if (m_webView->isLoadedFinished())
+        return;
+    reloadClouddisk();
+    startLoading();
+    ++m_retryCount;
 }
 
 // ---- requests from the page ---------------------------------------------
