@@ -1,1 +1,313 @@
 #include "clouddisktabwidget.h"
+
+#include "clouddiskwidget.h"
+#include "coreengine.h"
+#include "model.h"
+#include "movable.h"
+#include "orusettings.h"
+
+#include <QBrush>
+#include <QColor>
+#include <qdrawutil.h>
+#include <QLocale>
+#include <QMargins>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QPushButton>
+#include <QStyle>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+// Width of the transparent band around the panel in which the shadow is drawn.
+const int kShadowBand = 4;
+const qreal kCornerRadius = 3.0;
+const int kReloadBlockMs = 2000;
+
+const char kShadowImage[] = ":/SharingWidget/images/SharingWidget/shadow.png";
+
+const char kTabStyle[] =
+    "QTabWidget:pane{background-color: #35363D; border: none;border-radius:3px;}"
+    "QTabWidget::tab-bar{alignment:left;}"
+    "QTabBar[currentIndex='0']:tab{background-color: #35363D; width: %1px; height: %2px; "
+    "color: #cccccc; font-size: 12px; border-top-left-radius: 3px;border-top-right-radius: 0px;}"
+    "QTabBar[currentIndex='1']:tab{background-color: #35363D; width: %1px; height: %2px; "
+    "color: #cccccc; font-size: 12px; border-top-left-radius: 3px;border-top-right-radius: 0px;}"
+    "QTabBar[currentIndex='2']:tab{background-color: #35363D; width: %1px; height: %2px; "
+    "color: #cccccc; font-size: 12px; border-top-left-radius: 3px;border-top-right-radius: 0px;}"
+    "QTabBar[currentIndex='0']:tab:selected{background-color: #3E414A; color: #30ba78; "
+    "border-top-left-radius: 3px; border-top-right-radius: 0px;}"
+    "QTabBar[currentIndex='1']:tab:selected{background-color: #3E414A; color: #30ba78; "
+    "border-radius: 0px;}"
+    "QTabBar[currentIndex='2']:tab:selected{background-color: #3E414A; color: #30ba78; "
+    "border-radius: 0px;}";
+
+const char kContentStyle[] =
+    "QWidget#clouddiskContentWidget{background-color: #35363D;border-radius: 3px;}";
+
+const char kReloadBtnStyle[] =
+    "QPushButton#reloadBtn {font-size:12px;border:none;color:#ccc;padding-left: 20px;"
+    "background: url(:/clouddisk/images/reload.png) no-repeat left center;}"
+    "QPushButton#reloadBtn:hover {color: #00bb75;"
+    "background: url(:/clouddisk/images/reload-hover.png) no-repeat left center;}";
+
+const char kCloseBtnStyle[] =
+    "QPushButton#closeBtn {border: none;image: url(:/clouddisk/images/close.png);}"
+    "QPushButton#closeBtn:hover {image: url(:/clouddisk/images/close-hover.png);}";
+
+// A teacher (on the main or a second device) sees the school's disk only when
+// the lesson belongs to a school.
+QVector<CLOUD_DISK_TYPE> tabTypesForLocalUser()
+{
+    const Model *model = Model::getInstance();
+    const int role = model->getLocalRole()->role();
+    if ((role == 1 || role == 0x81) && model->getSchoolId() == 0)
+        return QVector<CLOUD_DISK_TYPE>() << MY_CLOUD_DISK;
+    return QVector<CLOUD_DISK_TYPE>() << COMPANY_CLOUD_DISK << MY_CLOUD_DISK;
+}
+
+} // namespace
+
+CloudDiskTabWidget::CloudDiskTabWidget(QWidget *parent)
+    : QWidget(parent),
+      m_tabWidget(nullptr),
+      m_movable(nullptr),
+      m_reloadBtn(nullptr),
+      m_closeBtn(nullptr)
+{
+    setWindowFlags(Qt::FramelessWindowHint | Qt::Tool);
+    setAttribute(Qt::WA_TranslucentBackground, true);
+
+    m_cloudDiskTypes = tabTypesForLocalUser();
+    initTabs();
+
+    m_reloadBtn = new QPushButton(this);
+    m_reloadBtn->setObjectName(QStringLiteral("reloadBtn"));
+    m_reloadBtn->setFixedSize(80, 24);
+    m_reloadBtn->setText(tr("Reload"));
+    m_reloadBtn->show();
+    m_reloadBtn->raise();
+    m_reloadBtn->setStyleSheet(QLatin1String(kReloadBtnStyle));
+    connect(m_reloadBtn, &QPushButton::clicked, this, &CloudDiskTabWidget::reloadBtnClickSlot);
+
+    m_closeBtn = new QPushButton(this);
+    m_closeBtn->setObjectName(QStringLiteral("closeBtn"));
+    m_closeBtn->setFixedSize(24, 24);
+    m_closeBtn->show();
+    m_closeBtn->raise();
+    m_closeBtn->setStyleSheet(QLatin1String(kCloseBtnStyle));
+    // Hiding is the host's business: the panel only asks for it.
+    connect(m_closeBtn, &QPushButton::clicked, this, &CloudDiskTabWidget::hideCloudDisk);
+
+    connect(OruEngine::CoreEngine::instance(), &OruEngine::CoreEngine::signalRefreshCloudDisk,
+            this, &CloudDiskTabWidget::refreshCloudDisk);
+}
+
+void CloudDiskTabWidget::loadCloudDiskPages()
+{
+    for (int i = 0; i < m_tabWidget->count() && i < m_cloudDiskTypes.size(); ++i) {
+        if (CloudDiskWidget *page = pageAt(i))
+            page->setCloudDiskType(m_cloudDiskTypes.at(i));
+    }
+}
+
+void CloudDiskTabWidget::switchCloudDisk(CLOUD_DISK_TYPE type)
+{
+    const int index = m_cloudDiskTypes.indexOf(type);
+    if (index < 0) {
+        m_tabWidget->setCurrentIndex(0);
+        return;
+    }
+    // An empty school disk is not worth showing; the page has already sent the
+    // user to their own disk.
+    if (type == COMPANY_CLOUD_DISK) {
+        const CloudDiskWidget *page = pageAt(index);
+        if (page && page->isFolderListEmpty())
+            return;
+    }
+    m_tabWidget->setCurrentIndex(index);
+}
+
+void CloudDiskTabWidget::reloadClouddisk()
+{
+    if (CloudDiskWidget *page = currentPage())
+        page->reloadClouddisk();
+}
+
+void CloudDiskTabWidget::refreshCloudDisk(CLOUD_DISK_TYPE type)
+{
+    const int index = m_cloudDiskTypes.indexOf(type);
+    if (index < 0)
+        return;
+    if (CloudDiskWidget *page = pageAt(index))
+        page->refreshWebpage();
+}
+
+void CloudDiskTabWidget::reloadBtnClickSlot()
+{
+    // Keeps impatient clicks from piling up reloads of the same page.
+    m_reloadBtn->setEnabled(false);
+    QTimer::singleShot(kReloadBlockMs, this, [this]() { m_reloadBtn->setEnabled(true); });
+
+    if (CloudDiskWidget *page = currentPage()) {
+        page->reloadClouddisk();
+        page->startLoading();
+    }
+}
+
+void CloudDiskTabWidget::showMyClouddisk()
+{
+    switchCloudDisk(MY_CLOUD_DISK);
+}
+
+void CloudDiskTabWidget::onTabCurrentChanged(int index)
+{
+    // The tab style sheet selects on this property; the style only re-reads it
+    // after a fresh polish.
+    QTabBar *tabBar = m_tabWidget->tabBar();
+    tabBar->setProperty("currentIndex", QString::number(index));
+    style()->unpolish(tabBar);
+    style()->polish(tabBar);
+
+    if (CloudDiskWidget *page = currentPage())
+        page->checkLoadFinish();
+}
+
+void CloudDiskTabWidget::onMouseMove(int dx, int dy)
+{
+    move(mapToGlobal(QPoint(dx, dy)));
+}
+
+void CloudDiskTabWidget::paintEvent(QPaintEvent *event)
+{
+    {
+        const QRect inner = rect().adjusted(kShadowBand, kShadowBand, -kShadowBand, -kShadowBand);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(inner), kCornerRadius, kCornerRadius, Qt::AbsoluteSize);
+
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.fillPath(path, QBrush(QColor(QStringLiteral("#393b42"))));
+
+        const QPixmap shadow(QString::fromLatin1(kShadowImage));
+        if (!shadow.isNull()) {
+            const QMargins band(kShadowBand, kShadowBand, kShadowBand, kShadowBand);
+            qDrawBorderPixmap(&painter, rect(), band, shadow, shadow.rect(), band);
+        }
+    }
+    QWidget::paintEvent(event);
+}
+
+void CloudDiskTabWidget::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const QPoint topRight =
+        rect().adjusted(kShadowBand, kShadowBand, -kShadowBand, -kShadowBand).topRight();
+    m_reloadBtn->move(topRight - QPoint(m_reloadBtn->width() + 36, 0));
+    m_closeBtn->move(topRight - QPoint(m_closeBtn->width() + 4, 0));
+}
+
+void CloudDiskTabWidget::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (CloudDiskWidget *page = currentPage())
+        page->checkLoadFinish();
+}
+
+void CloudDiskTabWidget::initTabs()
+{
+    m_tabWidget = new QTabWidget(this);
+
+    for (int i = 0; i < m_cloudDiskTypes.size(); ++i) {
+        const CLOUD_DISK_TYPE type = m_cloudDiskTypes.at(i);
+        CloudDiskWidget *page = new CloudDiskWidget(this);
+        relayPageSignals(page);
+        if (type == COMPANY_CLOUD_DISK) {
+            connect(page, &CloudDiskWidget::signalShowMyClouddisk,
+                    this, &CloudDiskTabWidget::showMyClouddisk);
+        }
+        m_tabWidget->insertTab(i, page, tabTitle(type));
+    }
+
+    const bool chineseUi =
+        OruSettings::instance()->getUiLocaleLang().language() == QLocale::Chinese;
+    const QSize tabSize(chineseUi ? 80 : 135, 24);
+
+    connect(m_tabWidget, &QTabWidget::currentChanged, this, &CloudDiskTabWidget::onTabCurrentChanged);
+
+    m_tabWidget->setStyleSheet(
+        QString::fromLatin1(kTabStyle).arg(tabSize.width()).arg(tabSize.height()));
+
+    QVBoxLayout *innerLayout = new QVBoxLayout;
+    innerLayout->setContentsMargins(0, 0, 0, 0);
+    innerLayout->setSpacing(0);
+    innerLayout->addWidget(m_tabWidget);
+
+    QWidget *content = new QWidget(this);
+    content->setObjectName(QStringLiteral("clouddiskContentWidget"));
+    content->setStyleSheet(QLatin1String(kContentStyle));
+    content->setLayout(innerLayout);
+
+    QVBoxLayout *outerLayout = new QVBoxLayout;
+    outerLayout->setContentsMargins(kShadowBand, kShadowBand, kShadowBand, kShadowBand);
+    outerLayout->setSpacing(0);
+    outerLayout->addWidget(content);
+    setLayout(outerLayout);
+
+    // Dragging the tab bar moves the whole window.
+    m_movable = new Movable(this, Movable::MoveBySignal);
+    m_movable->setMoveTarget(m_tabWidget->tabBar());
+    connect(m_movable, &Movable::signalMove, this, &CloudDiskTabWidget::onMouseMove);
+}
+
+void CloudDiskTabWidget::relayPageSignals(CloudDiskWidget *page)
+{
+    connect(page, &CloudDiskWidget::pptShowRequested, this, &CloudDiskTabWidget::pptShowRequested);
+    connect(page, &CloudDiskWidget::h5PptShowRequested,
+            this, &CloudDiskTabWidget::h5PptShowRequested);
+    connect(page, &CloudDiskWidget::pptV8ShowRequested,
+            this, &CloudDiskTabWidget::pptV8ShowRequested);
+    connect(page, &CloudDiskWidget::videoShowRequested,
+            this, &CloudDiskTabWidget::videoShowRequested);
+    connect(page, &CloudDiskWidget::audioShowRequested,
+            this, &CloudDiskTabWidget::audioShowRequested);
+    connect(page, &CloudDiskWidget::pdfShowRequested, this, &CloudDiskTabWidget::pdfShowRequested);
+    connect(page, &CloudDiskWidget::textShowRequested,
+            this, &CloudDiskTabWidget::textShowRequested);
+    connect(page, &CloudDiskWidget::thirdPartyShowRequested,
+            this, &CloudDiskTabWidget::thirdPartyShowRequested);
+    connect(page, &CloudDiskWidget::edurlShowRequested,
+            this, &CloudDiskTabWidget::edurlShowRequested);
+    connect(page, &CloudDiskWidget::edbPathChanged, this, &CloudDiskTabWidget::edbPathChanged);
+    connect(page, &CloudDiskWidget::edtShowRequested, this, &CloudDiskTabWidget::edtShowRequested);
+    connect(page, &CloudDiskWidget::imageShowRequested,
+            this, &CloudDiskTabWidget::imageShowRequested);
+    connect(page, &CloudDiskWidget::hideCloudDisk, this, &CloudDiskTabWidget::hideCloudDisk);
+}
+
+QString CloudDiskTabWidget::tabTitle(CLOUD_DISK_TYPE type) const
+{
+    switch (type) {
+    case MY_CLOUD_DISK:
+        return tr("My CloudDisk");
+    case COMPANY_CLOUD_DISK:
+        return tr("Company CloudDisk");
+    case LIBRARY_CLOUD_DISK:
+        return tr("Library");
+    }
+    return QString();
+}
+
+CloudDiskWidget *CloudDiskTabWidget::currentPage() const
+{
+    return qobject_cast<CloudDiskWidget *>(m_tabWidget->currentWidget());
+}
+
+CloudDiskWidget *CloudDiskTabWidget::pageAt(int index) const
+{
+    return qobject_cast<CloudDiskWidget *>(m_tabWidget->widget(index));
+}

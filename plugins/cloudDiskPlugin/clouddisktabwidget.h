@@ -57,6 +57,8 @@ protected:
 
 private:
     void initTabs();
+    void relayPageSignals(CloudDiskWidget *page);
+    QString tabTitle(CLOUD_DISK_TYPE type) const;
     CloudDiskWidget *currentPage() const;
     CloudDiskWidget *pageAt(int index) const;
 

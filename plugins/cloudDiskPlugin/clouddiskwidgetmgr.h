@@ -40,6 +40,8 @@ signals:
     void imageShowRequested(QString imageData);
 
 private:
+    void relayPanelSignals(CloudDiskTabWidget *panel);
+
     QPointer<CloudDiskTabWidget> m_cloudDisk;
 };
 
