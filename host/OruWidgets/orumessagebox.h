@@ -9,6 +9,7 @@
 
 class QLabel;
 class QHBoxLayout;
+class QPushButton;
 
 // A modal box in the host's look.
 class OruMessageBox : public QDialog
@@ -45,6 +46,8 @@ public:
     StandardButtons standardButtons() const;
     StandardButton defaultButton() const;
     Theme theme() const;
+    // The push button of one of the box's StandardButton flags, or null.
+    QPushButton *button(StandardButton which) const;
 
     // Shows the box modally; returns the StandardButton that closed it
     // (NoButton when it was closed otherwise).
@@ -63,6 +66,9 @@ protected:
     void initTheme(OruMessageBox::Theme theme);
 
 private:
+    void addButtons();
+    void finish(int button);
+
     QLabel *m_iconLabel;
     QLabel *m_titleLabel;
     QLabel *m_textLabel;

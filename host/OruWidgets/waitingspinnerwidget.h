@@ -36,6 +36,8 @@ public:
     QString text() const;
     bool isSpinning() const;
 
+    QSize sizeHint() const override;
+
 public slots:
     void start();
     void stop();
@@ -46,6 +48,7 @@ protected:
 
 private:
     void rotate();
+    QSize ringSize() const;
     void updateGeometryFromParent();
 
     QTimer *m_timer;

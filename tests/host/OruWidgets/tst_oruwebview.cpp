@@ -1,0 +1,335 @@
+#include "localhttpserver.h"
+#include "oruwebbridge.h"
+#include "oruwebpage.h"
+#include "oruwebview.h"
+
+#include <QDesktopServices>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWebChannel>
+
+// A published object that records what the page's script did with it.
+class TestBridge : public OruWebBridge
+{
+    Q_OBJECT
+public:
+    using OruWebBridge::OruWebBridge;
+
+    QStringList events;
+    QString greetedName;
+    int greetedTimes = 0;
+
+    bool has(const QString &event) const { return events.contains(event); }
+    bool hasPrefix(const QString &prefix) const
+    {
+        for (const QString &event : events) {
+            if (event.startsWith(prefix))
+                return true;
+        }
+        return false;
+    }
+
+public slots:
+    void record(const QString &what, const QString &detail)
+    {
+        events << what + QLatin1Char(':') + detail;
+    }
+    QString greet(const QString &name, int times)
+    {
+        greetedName = name;
+        greetedTimes = times;
+        return name.repeated(times);
+    }
+
+signals:
+    void ping(const QString &text);
+};
+
+// Stands in for the desktop's browser.
+class DesktopRecorder : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void openUrl(const QUrl &url) { urls << url; }
+};
+
+// Makes the navigation decision callable from the test.
+class DecidingPage : public OruWebPage
+{
+public:
+    using OruWebPage::acceptNavigationRequest;
+};
+
+namespace {
+const int loadTimeout = 20000;
+const QStringList desktopSchemes = { QStringLiteral("http"), QStringLiteral("https"),
+                                     QStringLiteral("file"), QStringLiteral("ftp") };
+} // namespace
+
+class TestOruWebView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void scriptReachesPublishedObjects();
+    void loadedFlagFollowsLoads();
+    void crossOriginFrameCannotReachBridge();
+    void foreignMainFrameCannotReachBridge();
+    void navigationDecision_data();
+    void navigationDecision();
+    void foreignLinksGoToDesktop_data();
+    void foreignLinksGoToDesktop();
+    void consoleMessagesAreReported();
+
+private:
+    void makeView();
+
+    LocalHttpServer *m_home = nullptr;
+    LocalHttpServer *m_foreign = nullptr;
+    DesktopRecorder m_desktop;
+    OruWebView *m_view = nullptr;
+    TestBridge *m_bridge = nullptr;
+};
+
+void TestOruWebView::initTestCase()
+{
+    m_home = new LocalHttpServer(QStringLiteral(TEST_DATA_DIR), this);
+    m_foreign = new LocalHttpServer(QStringLiteral(TEST_DATA_DIR), this);
+    QVERIFY(m_home->start());
+    QVERIFY(m_foreign->start());
+    for (const QString &scheme : desktopSchemes)
+        QDesktopServices::setUrlHandler(scheme, &m_desktop, "openUrl");
+}
+
+void TestOruWebView::cleanupTestCase()
+{
+    for (const QString &scheme : desktopSchemes)
+        QDesktopServices::unsetUrlHandler(scheme);
+}
+
+void TestOruWebView::init()
+{
+    m_desktop.urls.clear();
+    makeView();
+}
+
+void TestOruWebView::cleanup()
+{
+    delete m_view;
+    m_view = nullptr;
+    m_bridge = nullptr;
+}
+
+void TestOruWebView::makeView()
+{
+    m_view = new OruWebView;
+    m_view->resize(400, 300);
+    m_bridge = new TestBridge(m_view, m_view);
+    m_view->registerObject(m_bridge, QStringLiteral("testBridge"));
+    m_view->registerObject(new TestBridge(m_view, m_view), QStringLiteral("otherBridge"));
+    m_view->show();
+}
+
+void TestOruWebView::scriptReachesPublishedObjects()
+{
+    QCOMPARE(m_bridge->webView(), m_view);
+    QVERIFY(m_view->webPage() == m_view->page());
+
+    m_view->loadHtml(m_home->url(QStringLiteral("bridge.html")).toString());
+    QTRY_VERIFY_WITH_TIMEOUT(m_bridge->has(QStringLiteral("ready:object,object")), loadTimeout);
+
+    // A slot with arguments, and its return value through the callback.
+    QTRY_VERIFY(m_bridge->has(QStringLiteral("answer:pagepagepage")));
+    QCOMPARE(m_bridge->greetedName, QStringLiteral("page"));
+    QCOMPARE(m_bridge->greetedTimes, 3);
+
+    // The script connected to a signal before it said it was ready.
+    emit m_bridge->ping(QStringLiteral("hello"));
+    QTRY_VERIFY(m_bridge->has(QStringLiteral("pinged:hello")));
+}
+
+void TestOruWebView::loadedFlagFollowsLoads()
+{
+    QSignalSpy finished(m_view, &OruWebView::signalPageLoadFinished);
+    QList<bool> flagWhenStarted;
+    connect(m_view->page(), &QWebEnginePage::loadStarted, m_view,
+            [&] { flagWhenStarted << m_view->isLoadedFinished(); });
+    QVERIFY(!m_view->isLoadedFinished());
+
+    m_view->loadHtml(m_home->url(QStringLiteral("bridge.html")).toString());
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, loadTimeout);
+    QVERIFY(m_view->isLoadedFinished());
+
+    m_view->resetLoadedFinishedFlag();
+    QVERIFY(!m_view->isLoadedFinished());
+
+    m_view->loadHtml(m_home->url(QStringLiteral("links.html")).toString());
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, loadTimeout);
+    QVERIFY(m_view->isLoadedFinished());
+
+    // Nothing listens on a port that was bound and closed again.
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    m_view->loadHtml(QStringLiteral("http://127.0.0.1:%1/").arg(port));
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 3, loadTimeout);
+    QVERIFY(!m_view->isLoadedFinished());
+
+    QVERIFY(flagWhenStarted.size() >= 3);
+    QVERIFY(!flagWhenStarted.contains(true));
+}
+
+void TestOruWebView::crossOriginFrameCannotReachBridge()
+{
+    const QUrl probe = m_foreign->url(QStringLiteral("probe.html"));
+    QUrl page = m_home->url(QStringLiteral("framed.html"));
+    page.setQuery(QStringLiteral("frame=")
+                  + QString::fromLatin1(QUrl::toPercentEncoding(probe.toString())));
+    m_view->loadHtml(page.toString());
+
+    QTRY_VERIFY_WITH_TIMEOUT(m_bridge->has(QStringLiteral("ready:framed")), loadTimeout);
+    QTRY_VERIFY_WITH_TIMEOUT(m_bridge->hasPrefix(QStringLiteral("frame:")), loadTimeout);
+    QVERIFY2(!m_bridge->hasPrefix(QStringLiteral("intruder:")), qPrintable(m_bridge->events.join(' ')));
+    QVERIFY2(!m_bridge->has(QStringLiteral("frame:reached")), qPrintable(m_bridge->events.join(' ')));
+}
+
+void TestOruWebView::foreignMainFrameCannotReachBridge()
+{
+    m_view->loadHtml(m_home->url(QStringLiteral("bridge.html")).toString());
+    QTRY_VERIFY_WITH_TIMEOUT(m_bridge->hasPrefix(QStringLiteral("ready:")), loadTimeout);
+    m_bridge->events.clear();
+
+    // The page itself leaves for another origin; policy 0 lets it.
+    QCOMPARE(m_view->webPage()->openLinkPolicy(), OruWebPage::OpenInView);
+    const QUrl probe = m_foreign->url(QStringLiteral("probe.html"));
+    m_view->page()->runJavaScript(QStringLiteral("location.href = '%1';").arg(probe.toString()));
+    const QStringList verdicts = { QStringLiteral("no-transport"), QStringLiteral("transport-silent"),
+                                   QStringLiteral("no-object"), QStringLiteral("reached") };
+    QTRY_VERIFY_WITH_TIMEOUT(verdicts.contains(m_view->title()), loadTimeout);
+    QCOMPARE(m_view->url(), probe);
+    QVERIFY2(m_view->title() != QLatin1String("reached"), qPrintable(m_view->title()));
+    QVERIFY(!m_bridge->hasPrefix(QStringLiteral("intruder:")));
+    QCOMPARE(m_view->page()->webChannel(), nullptr);
+
+    // Back at home the bridge is there again.
+    m_view->page()->runJavaScript(QStringLiteral("history.back();"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_bridge->has(QStringLiteral("ready:object,object")), loadTimeout);
+}
+
+void TestOruWebView::navigationDecision_data()
+{
+    QTest::addColumn<int>("policy");
+    QTest::addColumn<QUrl>("url");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("mainFrame");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<bool>("handed");
+
+    const int link = QWebEnginePage::NavigationTypeLinkClicked;
+    const int typed = QWebEnginePage::NavigationTypeTyped;
+    const int other = QWebEnginePage::NavigationTypeOther;
+    const QUrl home(QStringLiteral("http://disk.example:8080/pages/other.html"));
+    const QUrl foreign(QStringLiteral("https://elsewhere.example/doc"));
+    const QUrl otherPort(QStringLiteral("http://disk.example:8081/pages/home.html"));
+    const QUrl file(QStringLiteral("file:///tmp/notes.txt"));
+
+    QTest::newRow("3 home link") << 3 << home << link << true << true << false;
+    QTest::newRow("3 foreign https link") << 3 << foreign << link << true << false << true;
+    QTest::newRow("3 other port") << 3 << otherPort << link << true << false << true;
+    QTest::newRow("3 foreign script navigation") << 3 << foreign << other << true << false << true;
+    QTest::newRow("3 file link") << 3 << file << link << true << false << false;
+    QTest::newRow("3 foreign frame") << 3 << foreign << other << false << true << false;
+    QTest::newRow("3 host load") << 3 << foreign << typed << true << true << false;
+    QTest::newRow("1 home link") << 1 << home << link << true << true << false;
+    QTest::newRow("1 foreign link") << 1 << foreign << link << true << false << false;
+    QTest::newRow("0 foreign link") << 0 << foreign << link << true << true << false;
+    QTest::newRow("2 home link") << 2 << home << link << true << false << true;
+    QTest::newRow("2 home script navigation") << 2 << home << other << true << true << false;
+}
+
+void TestOruWebView::navigationDecision()
+{
+    QFETCH(int, policy);
+    QFETCH(QUrl, url);
+    QFETCH(int, type);
+    QFETCH(bool, mainFrame);
+    QFETCH(bool, accepted);
+    QFETCH(bool, handed);
+
+    DecidingPage page;
+    page.setHomeUrl(QUrl(QStringLiteral("http://disk.example:8080/pages/home.html")));
+    page.setOpenLinkPolicy(static_cast<OruWebPage::OpenLinkPolicy>(policy));
+    QSignalSpy handedSpy(&page, &OruWebPage::linkHandedToDesktop);
+
+    QCOMPARE(page.acceptNavigationRequest(url, static_cast<QWebEnginePage::NavigationType>(type),
+                                          mainFrame),
+             accepted);
+    QCOMPARE(m_desktop.urls, handed ? QList<QUrl>{ url } : QList<QUrl>{});
+    QCOMPARE(handedSpy.count(), handed ? 1 : 0);
+}
+
+void TestOruWebView::foreignLinksGoToDesktop_data()
+{
+    QTest::addColumn<QString>("linkId");
+    QTest::addColumn<QString>("handedQuery");
+    QTest::addColumn<QString>("landsOn");
+
+    QTest::newRow("link") << QStringLiteral("foreign") << QString() << QString();
+    QTest::newRow("new window") << QStringLiteral("foreignWindow") << QStringLiteral("window")
+                                << QString();
+    QTest::newRow("home link") << QStringLiteral("home") << QString()
+                               << QStringLiteral("bridge.html");
+}
+
+void TestOruWebView::foreignLinksGoToDesktop()
+{
+    QFETCH(QString, linkId);
+    QFETCH(QString, handedQuery);
+    QFETCH(QString, landsOn);
+
+    m_view->webPage()->setOpenLinkPolicy(OruWebPage::DesktopForForeign);
+    const QUrl foreign = m_foreign->url(QStringLiteral("probe.html"));
+    QUrl page = m_home->url(QStringLiteral("links.html"));
+    page.setQuery(QStringLiteral("foreign=")
+                  + QString::fromLatin1(QUrl::toPercentEncoding(foreign.toString())));
+    m_view->loadHtml(page.toString());
+    QTRY_COMPARE_WITH_TIMEOUT(m_view->title(), QStringLiteral("links"), loadTimeout);
+
+    QSignalSpy handed(m_view->webPage(), &OruWebPage::linkHandedToDesktop);
+    m_view->page()->runJavaScript(
+        QStringLiteral("document.getElementById('%1').click();").arg(linkId));
+
+    if (landsOn.isEmpty()) {
+        QUrl expected = foreign;
+        expected.setQuery(handedQuery);
+        QTRY_COMPARE_WITH_TIMEOUT(m_desktop.urls, QList<QUrl>{ expected }, loadTimeout);
+        QCOMPARE(handed.count(), 1);
+        QCOMPARE(m_view->url(), page);
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(m_view->url(), m_home->url(landsOn), loadTimeout);
+        QVERIFY(m_desktop.urls.isEmpty());
+        QCOMPARE(handed.count(), 0);
+    }
+}
+
+void TestOruWebView::consoleMessagesAreReported()
+{
+    QSignalSpy console(m_view->webPage(), &OruWebPage::consoleMessage);
+    m_view->loadHtml(m_home->url(QStringLiteral("links.html")).toString());
+    QTRY_COMPARE_WITH_TIMEOUT(m_view->title(), QStringLiteral("links"), loadTimeout);
+    m_view->page()->runJavaScript(QStringLiteral("console.warn('careful');"));
+    QTRY_COMPARE(console.count(), 1);
+    QCOMPARE(console.at(0).at(0).toInt(), int(QWebEnginePage::WarningMessageLevel));
+    QCOMPARE(console.at(0).at(1).toString(), QStringLiteral("careful"));
+}
+
+QTEST_MAIN(TestOruWebView)
+#include "tst_oruwebview.moc"
