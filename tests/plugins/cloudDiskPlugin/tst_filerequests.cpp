@@ -1,0 +1,557 @@
+// The page's file requests: what each slot checks and converts, what it sends
+// on and in which order, what it refuses and what it logs.
+
+#include "clouddiskwidget.h"
+#include "cloudwebbridge.h"
+#include "coreengine.h"
+#include "model.h"
+#include "orumessagebox.h"
+#include "orusettings.h"
+#include "oruutils.h"
+#include "oruwebview.h"
+
+#include <QDesktopServices>
+#include <QSize>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUrl>
+#include <QWebEnginePage>
+#include <QtTest>
+
+#include <limits>
+
+namespace {
+
+const char kPrefix[] = "https://files.example/disk/";
+const char kPptAlert[] = "alert:alertSystem('ppt data error!')";
+
+QStringList infoLines;
+QtMessageHandler defaultHandler = nullptr;
+
+void captureInfo(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtInfoMsg)
+        infoLines.append(message);
+    else if (defaultHandler)
+        defaultHandler(type, context, message);
+}
+
+QString sizeText(const QSize &size)
+{
+    return QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+}
+
+QString note(const char *kind, const QStringList &parts)
+{
+    return QLatin1String(kind) + QLatin1Char(':') + parts.join(QLatin1Char(','));
+}
+
+QString prefixed(const char *address)
+{
+    return QLatin1String(kPrefix) + QLatin1String(address);
+}
+
+QString boxEvent(QMessageBox::Icon icon, const QString &text)
+{
+    return QStringLiteral("box:%1|%2|%3").arg(int(icon)).arg(OruUtils::getMessageBoxTitle(icon), text);
+}
+
+// The entry log line as Qt's debug stream writes it: texts quoted.
+QString entryLine(const QStringList &args)
+{
+    QStringList parts(QStringLiteral("@@@@@"));
+    for (QString arg : args)
+        parts << QLatin1Char('"') + arg.replace(QLatin1Char('\\'), QLatin1String("\\\\"))
+                        .replace(QLatin1Char('"'), QLatin1String("\\\""))
+                  + QLatin1Char('"');
+    return parts.join(QLatin1Char(' '));
+}
+
+QStringList linesStartingWith(const QString &start)
+{
+    QStringList lines;
+    for (const QString &line : qAsConst(infoLines)) {
+        if (line.startsWith(start))
+            lines << line;
+    }
+    return lines;
+}
+
+} // namespace
+
+// Receives the links that the desktop would open.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl &url) { urls << url; }
+};
+
+class TestFileRequests : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+
+    void requests_data();
+    void requests();
+    void slides_data();
+    void slides();
+    void h5Version_data();
+    void h5Version();
+    void h5EntryLogKeepsNumbersAndFlag();
+    void alertReachesPage();
+    void saveInfoLoadsFolder_data();
+    void saveInfoLoadsFolder();
+    void openBrowser_data();
+    void openBrowser();
+
+private:
+    void recordEvents();
+    void call(const QString &slot, QStringList args);
+    OruWebView *view() const { return m_widget->findChild<OruWebView *>(); }
+
+    QTemporaryDir m_dir;
+    CloudDiskWidget *m_widget = nullptr;
+    UrlCatcher m_urls;
+    QStringList m_events;
+    QList<QPair<QString, QString>> m_boxes;
+};
+
+void TestFileRequests::initTestCase()
+{
+    defaultHandler = qInstallMessageHandler(captureInfo);
+    QVERIFY(m_dir.isValid());
+    OruSettings::setFilePath(m_dir.filePath(QStringLiteral("settings.ini")));
+    OruEngine::CoreEngine::instance()->setCloudDiskUrlPrefix(QLatin1String(kPrefix));
+    OruEngine::CoreEngine::instance()->setCloudDiskPageBaseUrl(
+        QUrl::fromLocalFile(QStringLiteral(TEST_DATA_DIR "/requests-page.html")).toString());
+
+    OruMessageBox::setAutoClose(true);
+    OruMessageBox::setShownHandler(
+        [this](QMessageBox::Icon icon, const QString &title, const QString &text) {
+            m_events << QStringLiteral("box:%1|%2|%3").arg(int(icon)).arg(title, text);
+            m_boxes << qMakePair(title, text);
+        });
+    for (const char *scheme : { "http", "https", "file", "javascript", "smb" })
+        QDesktopServices::setUrlHandler(QLatin1String(scheme), &m_urls, "open");
+
+    m_widget = new CloudDiskWidget(nullptr);
+    recordEvents();
+}
+
+void TestFileRequests::cleanupTestCase()
+{
+    for (const char *scheme : { "http", "https", "file", "javascript", "smb" })
+        QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
+    OruMessageBox::setShownHandler(nullptr);
+    Model::getInstance()->setMasterClassroom(false);
+    delete m_widget;
+    qInstallMessageHandler(defaultHandler);
+}
+
+void TestFileRequests::init()
+{
+    OruSettings::instance()->removeSetting(QStringLiteral("Courseware/ClouddiskPolicy"));
+    Model::getInstance()->setMasterClassroom(false);
+    m_events.clear();
+    m_boxes.clear();
+    m_urls.urls.clear();
+    infoLines.clear();
+}
+
+// Everything the widget and the model announce, in one list, in order.
+void TestFileRequests::recordEvents()
+{
+    CloudDiskWidget *w = m_widget;
+    auto slides = [this](const char *kind) {
+        return [this, kind](QString id, QString name, QSize size, int pages) {
+            m_events << note(kind, { id, name, sizeText(size), QString::number(pages) });
+        };
+    };
+    connect(w, &CloudDiskWidget::pptShowRequested, this, slides("ppt"));
+    connect(w, &CloudDiskWidget::h5PptShowRequested, this, slides("h5ppt"));
+    connect(w, &CloudDiskWidget::pptV8ShowRequested, this, slides("v8ppt"));
+    connect(w, &CloudDiskWidget::videoShowRequested, this,
+            [this](QString id, QString name, QString url, QSize size) {
+                m_events << note("video", { id, name, url, sizeText(size) });
+            });
+    connect(w, &CloudDiskWidget::audioShowRequested, this,
+            [this](QString id, QString name, QString url, QString title) {
+                m_events << note("audio", { id, name, url, title });
+            });
+    connect(w, &CloudDiskWidget::pdfShowRequested, this,
+            [this](QString id, QString name, QString url) {
+                m_events << note("pdf", { id, name, url });
+            });
+    connect(w, &CloudDiskWidget::textShowRequested, this,
+            [this](QString id, QString name, QString url) {
+                m_events << note("text", { id, name, url });
+            });
+    connect(w, &CloudDiskWidget::thirdPartyShowRequested, this,
+            [this](QString id, QString name, QString appUrl, QString url, QString size) {
+                m_events << note("third", { id, name, appUrl, url, size });
+            });
+    connect(w, &CloudDiskWidget::edurlShowRequested, this,
+            [this](QString id, QString name, QString content) {
+                m_events << note("edurl", { id, name, content });
+            });
+    connect(w, &CloudDiskWidget::edbPathChanged, this, [this](QString dest, QString name) {
+        m_events << note("edbPath", { dest, name });
+    });
+    connect(w, &CloudDiskWidget::edtShowRequested, this,
+            [this](QString url) { m_events << note("edt", { url }); });
+    connect(w, &CloudDiskWidget::imageShowRequested, this,
+            [this](QString data) { m_events << note("imageData", { data }); });
+    connect(w, &CloudDiskWidget::hideCloudDisk, this, [this]() { m_events << "hide"; });
+    connect(w->findChild<CloudWebBridge *>(), &CloudWebBridge::alertSystem, this,
+            [this](QString text) { m_events << note("alert", { text }); });
+    connect(Model::getInstance(), &Model::imageShown, this,
+            [this](const QString &url) { m_events << note("image", { url }); });
+    connect(Model::getInstance(), &Model::edbShown, this,
+            [this](const QString &id, const QString &url, const QString &name) {
+                m_events << note("edb", { id, url, name });
+            });
+}
+
+// Calls a slot whose parameters are all texts, as the bridge does: directly.
+void TestFileRequests::call(const QString &slot, QStringList args)
+{
+    QGenericArgument a[5];
+    QVERIFY(args.size() <= 5);
+    for (int i = 0; i < args.size(); ++i)
+        a[i] = QGenericArgument("QString", &args[i]);
+    QVERIFY(QMetaObject::invokeMethod(m_widget, slot.toLatin1().constData(), Qt::DirectConnection,
+                                      a[0], a[1], a[2], a[3], a[4]));
+}
+
+void TestFileRequests::requests_data()
+{
+    QTest::addColumn<bool>("master");
+    QTest::addColumn<QString>("slot");
+    QTest::addColumn<QStringList>("args");
+    // What happened when the slot returned, and once the event loop ran.
+    QTest::addColumn<QStringList>("immediate");
+    QTest::addColumn<QStringList>("eventually");
+
+    auto row = [](const char *name, bool master, const char *slot, const QStringList &args,
+                  const QStringList &immediate, const QStringList &eventually) {
+        QTest::newRow(name) << master << QString::fromLatin1(slot) << args << immediate
+                            << eventually;
+    };
+    auto same = [&row](const char *name, const char *slot, const QStringList &args,
+                       const QStringList &events) {
+        row(name, false, slot, args, events, events);
+    };
+
+    same("audio", "getAudioFile", { "a1", "Song.mp3", "audio/a1.mp3", "00:03:10", "Song" },
+         { "audio:a1,Song.mp3,audio/a1.mp3,Song", "hide" });
+    same("pdf", "getPdfFile", { "p1", "Book.pdf", "pdf/p1.pdf" },
+         { "pdf:p1,Book.pdf,pdf/p1.pdf", "hide" });
+    same("text", "getTextFile", { "t1", "Notes.txt", "txt/t1.txt" },
+         { "text:t1,Notes.txt,txt/t1.txt", "hide" });
+    same("edurl", "openEdurl", { "u1", "Link", "{\"href\":\"x\"}" },
+         { "edurl:u1,Link,{\"href\":\"x\"}", "hide" });
+    same("image data", "openImgViewer", { "data:image/png;base64,iVBORw0KGgo=" },
+         { "imageData:data:image/png;base64,iVBORw0KGgo=", "hide" });
+
+    // Video sizes are not bounded; anything but two positive numbers joined
+    // by a lower-case x gives the default size.
+    const QStringList video = { "v1", "Clip.mp4", "video/v1.mp4", "00:01:00" };
+    auto videoRow = [&same, &video](const char *name, const char *resolution, const char *size) {
+        same(name, "getVideoFile", video + QStringList(resolution),
+             { note("video", { video.mid(0, 3) + QStringList(size) }), "hide" });
+    };
+    videoRow("video 1920x1080", "1920x1080", "1920x1080");
+    videoRow("video upper-case X", "1920X1080", "200x120");
+    videoRow("video zero height", "1920x0", "200x120");
+    videoRow("video three parts", "1920x1080x1", "200x120");
+    videoRow("video empty", "", "200x120");
+    videoRow("video negative width", "-1x5", "200x120");
+    videoRow("video negative height", "5x-1", "200x120");
+    videoRow("video no numbers", "widexhigh", "200x120");
+
+    // The policy runs before either outcome of a third-party request.
+    const QStringList app = { "g1", "Game", "app://game", "games/g1.zip" };
+    const QString parameterError =
+        boxEvent(QMessageBox::Warning, QStringLiteral("Unable to open file Game, parameter error!"));
+    auto appRow = [&same, &app, &parameterError](const char *name, const char *sizes, bool valid) {
+        same(name, "getThirdPartyFile", app + QStringList(sizes),
+             { "hide", valid ? note("third", app + QStringList(sizes)) : parameterError });
+    };
+    appRow("sizes two", "800x600,1024x768", true);
+    appRow("sizes first width unchecked", "0x5,1x1", true);
+    appRow("sizes third unchecked", "800x600,1024x768,junk", true);
+    appRow("sizes one", "800x600", false);
+    appRow("sizes second without x", "800x600,1024", false);
+    appRow("sizes height below 1", "800x0.5,1x1", false);
+    appRow("sizes upper-case X", "800X600,1x1", false);
+    appRow("sizes empty", "", false);
+
+    same("image address", "getUrl", { "i1", "img/photo.png" },
+         { note("image", { prefixed("img/photo.png") }), "hide" });
+    same("image address empty", "getUrl", { "i1", "" }, {});
+    row("edb address", false, "getEdbUrl", { "e1", "edb/board.edb" }, { "hide" },
+        { "hide", note("edb", { "e1", prefixed("edb/board.edb"), "" }) });
+    same("edb address empty", "getEdbUrl", { "e1", "" }, {});
+    row("edb info", false, "getEdbInfo",
+        { "{\"fileId\":\"e2\",\"fileUrl\":\"edb/x.edb\",\"fileName\":\"Board\"}" }, { "hide" },
+        { "hide", note("edb", { "e2", prefixed("edb/x.edb"), "Board" }) });
+    row("edb info non-string values", false, "getEdbInfo",
+        { "{\"fileId\":7,\"fileUrl\":\"edb/y.edb\",\"fileName\":null}" }, { "hide" },
+        { "hide", note("edb", { "", prefixed("edb/y.edb"), "" }) });
+    same("edb info without address", "getEdbInfo", { "{\"fileId\":\"e3\"}" }, {});
+    same("edb info address not a string", "getEdbInfo", { "{\"fileUrl\":5}" }, {});
+    same("edb info no json", "getEdbInfo", { "not json" }, {});
+    same("edb info array", "getEdbInfo", { "[\"edb/x.edb\"]" }, {});
+    same("edt", "getEdtUrl", { "edt/t.edt" }, { note("edt", { prefixed("edt/t.edt") }), "hide" });
+    same("edt empty", "getEdtUrl", { "" }, {});
+
+    // In a master classroom images and EDB files are refused with a box, and
+    // the panel stays; other requests go on as usual.
+    const QStringList imageRefused = { boxEvent(
+        QMessageBox::Information,
+        QStringLiteral("Cannot open image file in double teacher master classroom.")) };
+    const QStringList edbRefused = { boxEvent(
+        QMessageBox::Information,
+        QStringLiteral("Cannot open edb file in double teacher master classroom.")) };
+    row("master image", true, "getUrl", { "i1", "img/photo.png" }, imageRefused, imageRefused);
+    row("master image empty", true, "getUrl", { "i1", "" }, imageRefused, imageRefused);
+    row("master edb", true, "getEdbUrl", { "e1", "edb/board.edb" }, edbRefused, edbRefused);
+    row("master edb info", true, "getEdbInfo",
+        { "{\"fileId\":\"e2\",\"fileUrl\":\"edb/x.edb\",\"fileName\":\"Board\"}" }, edbRefused,
+        edbRefused);
+    row("master edb info no json", true, "getEdbInfo", { "not json" }, edbRefused, edbRefused);
+    const QStringList edt = { note("edt", { prefixed("edt/t.edt") }), "hide" };
+    row("master edt", true, "getEdtUrl", { "edt/t.edt" }, edt, edt);
+    const QStringList pdf = { "pdf:p1,Book.pdf,pdf/p1.pdf", "hide" };
+    row("master pdf", true, "getPdfFile", { "p1", "Book.pdf", "pdf/p1.pdf" }, pdf, pdf);
+}
+
+void TestFileRequests::requests()
+{
+    QFETCH(bool, master);
+    QFETCH(QString, slot);
+    QFETCH(QStringList, args);
+    QFETCH(QStringList, immediate);
+    QFETCH(QStringList, eventually);
+
+    Model::getInstance()->setMasterClassroom(master);
+    call(slot, args);
+    QCOMPARE(m_events, immediate);
+
+    // Our own zero-delay timer, queued behind anything the slot deferred.
+    bool drained = false;
+    QTimer::singleShot(0, [&drained]() { drained = true; });
+    QTRY_VERIFY(drained);
+    QTRY_COMPARE(m_events, eventually);
+
+    QCOMPARE(linesStartingWith(QStringLiteral("@@@@@")), QStringList(entryLine(args)));
+    // Every box leaves two log lines with its title and its text.
+    for (const auto &box : qAsConst(m_boxes)) {
+        int lines = 0;
+        for (const QString &line : qAsConst(infoLines))
+            lines += line.contains(box.first) && line.contains(box.second) ? 1 : 0;
+        QCOMPARE(lines, 2);
+    }
+}
+
+void TestFileRequests::slides_data()
+{
+    QTest::addColumn<bool>("h5");
+    QTest::addColumn<QString>("width");
+    QTest::addColumn<QString>("height");
+    QTest::addColumn<QString>("pages");
+    // The size sent on, or none for slide data that are refused.
+    QTest::addColumn<QSize>("size");
+
+    for (bool h5 : { false, true }) {
+        auto row = [h5](const char *name, const char *width, const char *height, const char *pages,
+                        const QSize &size) {
+            QTest::addRow("%s %s", h5 ? "h5" : "ppt", name)
+                << h5 << QString::fromLatin1(width) << QString::fromLatin1(height)
+                << QString::fromLatin1(pages) << size;
+        };
+        row("wide", "1280", "720", "12", QSize(640, 360));
+        row("widest kept", "640", "480", "3", QSize(640, 480));
+        row("narrowest kept", "210", "100", "3", QSize(210, 100));
+        row("just too wide", "641", "100", "3", QSize(640, 99));
+        row("narrow", "100", "50", "3", QSize(210, 105));
+        row("truncated", "1000", "333", "3", QSize(640, 213));
+        // 10000000 * 640 does not fit 32 bits; the result does.
+        row("large product", "100000", "10000000", "3", QSize(640, 64000));
+        row("narrow and tall", "200", "10000000", "3", QSize(210, 10500000));
+        row("scaled height beyond int", "100", "2000000000", "3", QSize());
+        row("zero width", "0", "720", "3", QSize());
+        row("zero height", "1280", "0", "3", QSize());
+        row("zero pages", "1280", "720", "0", QSize());
+        row("negative width", "-1280", "720", "3", QSize());
+        row("negative height", "1280", "-720", "3", QSize());
+        row("negative pages", "1280", "720", "-3", QSize());
+        row("smallest int height", "1280", "-2147483648", "3", QSize());
+        if (!h5) {
+            row("width no number", "wide", "720", "3", QSize());
+            row("height with fraction", "1280", "720.5", "3", QSize());
+            row("pages beyond int", "1280", "720", "99999999999", QSize());
+            row("empty width", "", "720", "3", QSize());
+        }
+    }
+}
+
+void TestFileRequests::slides()
+{
+    QFETCH(bool, h5);
+    QFETCH(QString, width);
+    QFETCH(QString, height);
+    QFETCH(QString, pages);
+    QFETCH(QSize, size);
+
+    const QString id = QStringLiteral("s1");
+    const QString name = QStringLiteral("Deck");
+    if (h5)
+        m_widget->getH5PptId(id, name, width.toInt(), height.toInt(), pages.toInt(), true, QString());
+    else
+        m_widget->getPptId(id, name, width, height, pages);
+
+    const QStringList expected = size.isValid()
+        ? QStringList { note(h5 ? "h5ppt" : "ppt", { id, name, sizeText(size), pages }), "hide" }
+        : QStringList(QLatin1String(kPptAlert));
+    QCOMPARE(m_events, expected);
+}
+
+void TestFileRequests::h5Version_data()
+{
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<bool>("byClick");
+    QTest::addColumn<QString>("kind");
+    for (bool byClick : { true, false }) {
+        const char *click = byClick ? "by click" : "not by click";
+        QTest::addRow("i8, %s", click) << "i8" << byClick << "v8ppt";
+        QTest::addRow("I8, %s", click) << "I8" << byClick << "h5ppt";
+        QTest::addRow("i8 blank, %s", click) << "i8 " << byClick << "h5ppt";
+        QTest::addRow("blank i8, %s", click) << " i8" << byClick << "h5ppt";
+        QTest::addRow("empty, %s", click) << "" << byClick << "h5ppt";
+        QTest::addRow("other, %s", click) << "i9" << byClick << "h5ppt";
+    }
+}
+
+void TestFileRequests::h5Version()
+{
+    QFETCH(QString, version);
+    QFETCH(bool, byClick);
+    QFETCH(QString, kind);
+    m_widget->getH5PptId(QStringLiteral("s2"), QStringLiteral("Deck"), 1280, 720, 4, byClick,
+                         version);
+    QCOMPARE(m_events, QStringList({ kind + QStringLiteral(":s2,Deck,640x360,4"), "hide" }));
+}
+
+void TestFileRequests::h5EntryLogKeepsNumbersAndFlag()
+{
+    m_widget->getH5PptId(QStringLiteral("s3"), QStringLiteral("Deck"), 100, 0, 3, false,
+                         QStringLiteral("i8"));
+    QCOMPARE(linesStartingWith(QStringLiteral("@@@@@")),
+             QStringList(QStringLiteral("@@@@@ \"s3\" \"Deck\" 100 0 3 false \"i8\"")));
+}
+
+// The whole road from a page's script: the bridge, the widget, and the alert
+// back through window.myCloudDiskWindow.
+void TestFileRequests::alertReachesPage()
+{
+    OruWebView *webView = view();
+    QVERIFY(webView);
+    webView->loadHtml(
+        QUrl::fromLocalFile(QStringLiteral(TEST_DATA_DIR "/requests-page.html")).toString());
+    QTRY_COMPARE_WITH_TIMEOUT(webView->title(), QStringLiteral("bridge ready"), 20000);
+
+    webView->page()->runJavaScript(
+        QStringLiteral("myCloudDiskWindow.getPptId('s4', 'Deck', 'wide', '720', '3')"));
+    QTRY_COMPARE(webView->title(), QStringLiteral("alert 1: alertSystem('ppt data error!')"));
+    webView->page()->runJavaScript(
+        QStringLiteral("myCloudDiskWindow.getH5PptId('s5', 'Deck', 100, 2000000000, 3, true, 'i8')"));
+    QTRY_COMPARE(webView->title(), QStringLiteral("alert 2: alertSystem('ppt data error!')"));
+    QCOMPARE(m_events, QStringList({ kPptAlert, kPptAlert }));
+
+    webView->page()->runJavaScript(
+        QStringLiteral("myCloudDiskWindow.getH5PptId('s6', 'Deck', 1280, 720, 4, false, 'i8')"));
+    QTRY_COMPARE(m_events.size(), 4);
+    QCOMPARE(m_events.mid(2), QStringList({ "v8ppt:s6,Deck,640x360,4", "hide" }));
+}
+
+void TestFileRequests::saveInfoLoadsFolder_data()
+{
+    QTest::addColumn<QString>("destId");
+    QTest::addColumn<quint64>("folder");
+    QTest::newRow("123") << "123" << quint64(123);
+    QTest::newRow("largest") << "18446744073709551615" << std::numeric_limits<quint64>::max();
+    QTest::newRow("no number") << "abc" << quint64(0);
+    QTest::newRow("negative") << "-5" << quint64(0);
+    QTest::newRow("empty") << "" << quint64(0);
+}
+
+void TestFileRequests::saveInfoLoadsFolder()
+{
+    QFETCH(QString, destId);
+    QFETCH(quint64, folder);
+
+    Model *model = Model::getInstance();
+    model->setCourseId(7);
+    model->setClassroomId(9);
+    // A classroom type whose own page carries no lesson ids: the save
+    // destination's page does all the same.
+    model->setClassroomType(2);
+    m_widget->setCloudDiskType(static_cast<CLOUD_DISK_TYPE>(5));
+
+    QString page;
+    QMetaObject::Connection pages = connect(
+        OruEngine::CoreEngine::instance(), &OruEngine::CoreEngine::cloudDiskPageUrlRequested, this,
+        [this, &page](CLOUD_DISK_TYPE type, quint64 course, quint64 classroom, quint64 folderId,
+                      const QString &url) {
+            m_events << note("page", { QString::number(type), QString::number(course),
+                                        QString::number(classroom), QString::number(folderId) });
+            page = url;
+        });
+    m_events.clear();
+    m_widget->getSaveInfo(destId, QStringLiteral("plan.edb"));
+    disconnect(pages);
+    model->setClassroomType(0);
+
+    QCOMPARE(m_events, QStringList({ note("edbPath", { destId, "plan.edb" }),
+                                     QStringLiteral("page:5,7,9,%1").arg(folder) }));
+    QTRY_COMPARE(view()->url(), QUrl::fromUserInput(page));
+    QVERIFY(linesStartingWith(QStringLiteral("@@@@@")).isEmpty());
+}
+
+void TestFileRequests::openBrowser_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("opened");
+    QTest::newRow("https") << "https://example.org/lesson?id=1" << true;
+    QTest::newRow("http") << "http://example.org/" << true;
+    QTest::newRow("upper-case scheme") << "HTTPS://example.org/" << true;
+    QTest::newRow("blank in path") << "https://example.org/a b" << true;
+    QTest::newRow("file") << "file:///etc/passwd" << false;
+    QTest::newRow("javascript") << "javascript:alert(1)" << false;
+    QTest::newRow("smb") << "smb://server/share" << false;
+    QTest::newRow("no scheme") << "example.org" << false;
+    QTest::newRow("invalid") << "http://[::1" << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+void TestFileRequests::openBrowser()
+{
+    QFETCH(QString, url);
+    QFETCH(bool, opened);
+    m_widget->openBrowser(url);
+    QCOMPARE(m_urls.urls,
+             opened ? QList<QUrl>({ QUrl(url, QUrl::TolerantMode) }) : QList<QUrl>());
+    // A refused link leaves one log line and nothing for the user.
+    QCOMPARE(infoLines.size(), opened ? 0 : 1);
+    QCOMPARE(m_events, QStringList());
+}
+
+QTEST_MAIN(TestFileRequests)
+#include "tst_filerequests.moc"
