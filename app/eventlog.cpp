@@ -1,0 +1,76 @@
+#include "eventlog.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QSize>
+
+#include <cstdio>
+
+EventLog::EventLog(QObject *parent)
+    : QObject(parent)
+{
+}
+
+EventLog::~EventLog()
+{
+    delete m_file;
+}
+
+bool EventLog::open(const QString &fileName, QString *error)
+{
+    if (fileName.isEmpty())
+        return true;
+    m_file = new QFile;
+    const bool ok = fileName == QLatin1String("-")
+        ? m_file->open(stdout, QIODevice::WriteOnly | QIODevice::Unbuffered)
+        : (m_file->setFileName(fileName), m_file->open(QIODevice::WriteOnly | QIODevice::Truncate));
+    if (!ok) {
+        *error = QStringLiteral("option --events: cannot write '%1': %2").arg(fileName, m_file->errorString());
+        delete m_file;
+        m_file = nullptr;
+    }
+    return ok;
+}
+
+void EventLog::record(const QJsonObject &event)
+{
+    if (m_closed)
+        return;
+    if (m_file) {
+        m_file->write(QJsonDocument(event).toJson(QJsonDocument::Compact));
+        m_file->write("\n");
+        m_file->flush();
+    }
+    emit recorded(event);
+}
+
+void EventLog::recordQuit(const QString &reason)
+{
+    record({{QStringLiteral("event"), QStringLiteral("quit")}, {QStringLiteral("reason"), reason}});
+    m_closed = true;
+}
+
+QJsonValue EventLog::toJson(const QVariant &value)
+{
+    switch (value.userType()) {
+    case QMetaType::QSize: {
+        const QSize size = value.toSize();
+        return QJsonArray{size.width(), size.height()};
+    }
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Bool:
+    case QMetaType::Double:
+        return QJsonValue::fromVariant(value);
+    default:
+        return value.toString();
+    }
+}
+
+QJsonArray EventLog::toJson(const QVariantList &values)
+{
+    QJsonArray array;
+    for (const QVariant &value : values)
+        array.append(toJson(value));
+    return array;
+}

@@ -1,0 +1,46 @@
+#ifndef HOSTOPTIONS_H
+#define HOSTOPTIONS_H
+
+#include <QString>
+#include <QStringList>
+
+// What the command line asks of the host. Numbers are checked here, so that
+// the rest of the host only sees values it can use.
+struct HostOptions
+{
+    QString pluginDir;
+    int role = 0;
+    quint64 schoolId = 0;
+    int classroomType = 0;
+    quint64 courseId = 0;
+    quint64 classroomId = 0;
+    bool masterClassroom = false;
+    bool hasPolicy = false;
+    QString policy;
+    QString lang;
+    QString pageUrl;
+    bool hasPrefix = false;
+    QString prefix;
+    QString settingsFile;
+    bool companyEmpty = false;
+    int switchType = 0;  // 0: no switch after creating the panel
+    QString eventsFile;
+    bool autoCloseBoxes = false;
+    bool hasExitTitle = false;
+    QString exitOnTitle;
+    int timeoutMs = 0;   // 0: no time limit
+    QString screenshotFile;
+    QString logFile;
+    bool help = false;
+
+    // A run driven by a script rather than by a person: no browser is
+    // started, and the settings go to a fresh file unless one is named.
+    bool isScripted() const;
+
+    // Parses the arguments (the program name first). On failure returns
+    // false and sets error to one line that names the option.
+    static bool parse(const QStringList &arguments, HostOptions *options, QString *error);
+    static QString helpText();
+};
+
+#endif // HOSTOPTIONS_H

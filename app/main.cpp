@@ -1,0 +1,241 @@
+// The classroom host: loads the plugins, finds the cloud disk manager in the
+// object pool, connects to its signals by name and shows its panel.
+#include "desktoplinks.h"
+#include "eventlog.h"
+#include "hostoptions.h"
+#include "hostwindow.h"
+#include "managersignals.h"
+#include "messagelog.h"
+#include "panelhost.h"
+#include "scriptedrun.h"
+#include "uilanguage.h"
+
+#include "coreengine.h"
+#include "iclouddiskmgr.h"
+#include "model.h"
+#include "orumessagebox.h"
+#include "orusettings.h"
+#include "pluginmanager.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QJsonArray>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUrlQuery>
+
+#include <cstdio>
+
+namespace {
+
+const int kStartErrorExitCode = 2;
+const char kDefaultPage[] = "qrc:/clouddisk-page/index.html";
+
+int startError(const QString &message)
+{
+    std::fprintf(stderr, "classroom-host: %s\n", qPrintable(message));
+    return kStartErrorExitCode;
+}
+
+QString iconName(QMessageBox::Icon icon)
+{
+    switch (icon) {
+    case QMessageBox::Information: return QStringLiteral("information");
+    case QMessageBox::Warning: return QStringLiteral("warning");
+    case QMessageBox::Critical: return QStringLiteral("critical");
+    case QMessageBox::Question: return QStringLiteral("question");
+    case QMessageBox::NoIcon: break;
+    }
+    return QStringLiteral("none");
+}
+
+// The base address of every cloud disk page. The built-in page learns from
+// its own query whether the company disk is to look empty.
+QString pageBaseUrl(const HostOptions &options)
+{
+    QUrl url(options.pageUrl.isEmpty() ? QLatin1String(kDefaultPage) : options.pageUrl);
+    if (options.companyEmpty) {
+        QUrlQuery query(url);
+        query.addQueryItem(QStringLiteral("companyEmpty"), QStringLiteral("1"));
+        url.setQuery(query);
+    }
+    return url.toString(QUrl::FullyEncoded);
+}
+
+// Relative file addresses of a page are read against the page's own folder.
+QString defaultUrlPrefix(const QString &pageUrl)
+{
+    QUrl folder = QUrl(pageUrl).resolved(QUrl(QStringLiteral(".")));
+    folder.setQuery(QString());
+    return folder.toString(QUrl::FullyEncoded);
+}
+
+void setUpClassroom(const HostOptions &options)
+{
+    Model *model = Model::getInstance();
+    model->setLocalRole(MessageProcessor::eIdentity(options.role));
+    model->setSchoolId(options.schoolId);
+    model->setCourseId(options.courseId);
+    model->setClassroomId(options.classroomId);
+    model->setClassroomType(options.classroomType);
+    model->setMasterClassroom(options.masterClassroom);
+
+    OruEngine::CoreEngine *engine = OruEngine::CoreEngine::instance();
+    const QString base = pageBaseUrl(options);
+    engine->setCloudDiskPageBaseUrl(base);
+    engine->setCloudDiskUrlPrefix(options.hasPrefix ? options.prefix : defaultUrlPrefix(base));
+}
+
+void recordHostCalls(EventLog *log)
+{
+    QObject::connect(OruEngine::CoreEngine::instance(), &OruEngine::CoreEngine::cloudDiskPageUrlRequested, log,
+                     [log](CLOUD_DISK_TYPE type, quint64 courseId, quint64 classroomId, quint64 folderId,
+                           const QString &url) {
+                         // 64-bit ids do not fit a JSON number: they go as decimal text.
+                         log->record({{QStringLiteral("event"), QStringLiteral("pageUrl")},
+                                      {QStringLiteral("args"),
+                                       QJsonArray{int(type), QString::number(courseId),
+                                                  QString::number(classroomId), QString::number(folderId)}},
+                                      {QStringLiteral("url"), url}});
+                     });
+    QObject::connect(Model::getInstance(), &Model::imageShown, log, [log](const QString &imageUrl) {
+        log->record({{QStringLiteral("event"), QStringLiteral("showImage")},
+                     {QStringLiteral("args"), QJsonArray{imageUrl}}});
+    });
+    QObject::connect(Model::getInstance(), &Model::edbShown, log,
+                     [log](const QString &fileId, const QString &fileUrl, const QString &fileName) {
+                         log->record({{QStringLiteral("event"), QStringLiteral("showEdb")},
+                                      {QStringLiteral("args"), QJsonArray{fileId, fileUrl, fileName}}});
+                     });
+    OruMessageBox::setShownHandler([log](QMessageBox::Icon icon, const QString &title, const QString &text) {
+        log->record({{QStringLiteral("event"), QStringLiteral("box")},
+                     {QStringLiteral("icon"), iconName(icon)},
+                     {QStringLiteral("title"), title},
+                     {QStringLiteral("text"), text}});
+    });
+}
+
+void recordPlugins(const ExtensionSystem::PluginManager &manager, EventLog *log)
+{
+    for (const ExtensionSystem::PluginSpec &spec : manager.plugins()) {
+        log->record({{QStringLiteral("event"), QStringLiteral("plugin")},
+                     {QStringLiteral("name"), spec.name},
+                     {QStringLiteral("version"), spec.version}});
+    }
+    for (const ExtensionSystem::RejectedPlugin &rejected : manager.rejectedPlugins()) {
+        log->record({{QStringLiteral("event"), QStringLiteral("rejected")},
+                     {QStringLiteral("file"), rejected.fileName},
+                     {QStringLiteral("reason"), rejected.reason}});
+    }
+}
+
+QStringList rawArguments(int argc, char **argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    return arguments;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // Options first, so that --help and bad options need no display.
+    HostOptions options;
+    QString error;
+    if (!HostOptions::parse(rawArguments(argc, argv), &options, &error))
+        return startError(error);
+    if (options.help) {
+        std::fputs(qPrintable(HostOptions::helpText()), stdout);
+        return 0;
+    }
+
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("classroom-host"));
+    QApplication::setOrganizationName(QStringLiteral("classroom"));
+
+    if (!MessageLog::install(options.logFile, &error))
+        return startError(error);
+    EventLog events;
+    if (!events.open(options.eventsFile, &error))
+        return startError(error);
+
+    // A scripted run starts from clean settings unless it names its own.
+    QTemporaryDir settingsDir;
+    if (!options.settingsFile.isEmpty())
+        OruSettings::setFilePath(options.settingsFile);
+    else if (options.isScripted())
+        OruSettings::setFilePath(settingsDir.filePath(QStringLiteral("classroom-host.ini")));
+    if (options.hasPolicy) {
+        OruSettings::instance()->setSetting(QStringLiteral("Courseware/ClouddiskPolicy"), options.policy);
+        OruSettings::instance()->sync();
+    }
+    UiLanguage language;
+    if (!options.lang.isEmpty())
+        language.apply(options.lang);
+    else
+        language.apply(OruSettings::instance()->getUiLocaleLang().name());
+
+    setUpClassroom(options);
+    recordHostCalls(&events);
+    OruMessageBox::setAutoClose(options.autoCloseBoxes);
+    DesktopLinks desktopLinks(&events, !options.isScripted());
+
+    ExtensionSystem::PluginManager pluginManager;
+    const QString pluginDir = options.pluginDir.isEmpty()
+        ? QDir(QCoreApplication::applicationDirPath() + QLatin1String("/../plugins")).absolutePath()
+        : options.pluginDir;
+    pluginManager.loadPlugins(pluginDir);
+    recordPlugins(pluginManager, &events);
+    pluginManager.initializePlugins();
+
+    auto *manager = ExtensionSystem::PluginManager::getObject<ICloudDiskMgr>();
+    if (!manager) {
+        pluginManager.shutdown();
+        return startError(QStringLiteral("no cloud disk manager (ICloudDiskMgr) in the object pool: "
+                                         "no plugin in %1 provides one").arg(pluginDir));
+    }
+    ManagerSignals managerSignals;
+    if (!managerSignals.connectTo(manager, &error)) {
+        pluginManager.shutdown();
+        return startError(error);
+    }
+
+    HostWindow window(&language);
+    QObject::connect(&events, &EventLog::recorded, &window, &HostWindow::addEvent);
+    PanelHost panelHost(manager, &window, &events);
+    window.setPanelHost(&panelHost);
+    QObject::connect(&managerSignals, &ManagerSignals::received, &events,
+                     [&events](const QString &name, const QVariantList &args) {
+                         events.record({{QStringLiteral("event"), QStringLiteral("signal")},
+                                        {QStringLiteral("name"), name},
+                                        {QStringLiteral("args"), EventLog::toJson(args)}});
+                     });
+    QObject::connect(&managerSignals, &ManagerSignals::hideRequested, &panelHost, &PanelHost::hide);
+
+    ScriptedRun run(&panelHost, &events);
+    if (options.hasExitTitle)
+        run.setExitTitle(options.exitOnTitle);
+    if (options.timeoutMs > 0)
+        run.setTimeout(options.timeoutMs);
+    if (!options.screenshotFile.isEmpty())
+        run.setScreenshotFile(options.screenshotFile);
+
+    window.move(40, 40);
+    window.show();
+    panelHost.open();
+    if (options.switchType != 0)
+        panelHost.switchTo(CLOUD_DISK_TYPE(options.switchType));
+
+    QObject::connect(&app, &QApplication::lastWindowClosed, &run,
+                     [&run] { run.finish(QStringLiteral("closed"), 0); });
+    const int exitCode = app.exec();
+
+    // The panel and its pages go before the plugin is unloaded.
+    manager->destroyCloudDisk();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    pluginManager.shutdown();
+    return exitCode;
+}

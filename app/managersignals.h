@@ -1,0 +1,52 @@
+#ifndef MANAGERSIGNALS_H
+#define MANAGERSIGNALS_H
+
+#include <QObject>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+// Receives the cloud disk manager's thirteen signals. The host knows the
+// manager only by its interface, so it connects to them by name: each signal
+// is looked up by its signature in the manager's meta-object and joined to
+// the slot of the same signature here.
+class ManagerSignals : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ManagerSignals(QObject *parent = nullptr);
+
+    // The signatures the host relies on, in the manager's order.
+    static QStringList signatures();
+
+    // Connects every signal; on failure names the first missing one in
+    // error and connects nothing.
+    bool connectTo(QObject *manager, QString *error);
+
+signals:
+    // One manager signal, with its arguments.
+    void received(const QString &name, const QVariantList &args);
+    void hideRequested();
+
+public slots:
+    void pptShowWindowRequested(QString pptId, QString pptName, QSize pptSize, int totalPage);
+    void h5pptShowWindowRequested(QString pptId, QString pptName, QSize pptSize, int totalPage);
+    void pptV8ShowWindowRequested(QString pptId, QString pptName, QSize pptSize, int totalPage);
+    void videoShowRequested(QString fileId, QString filename, QString fileUrl, QSize resolution);
+    void audioShowRequested(QString fileId, QString filename, QString fileUrl, QString title);
+    void pdfShowRequested(QString fileId, QString filename, QString pdfFileUrl);
+    void textShowRequested(QString fileId, QString filename, QString textFileUrl);
+    void thirdPartyShowRequested(QString fileId, QString filename, QString appUrl, QString fileUrl,
+                                 QString size);
+    void edurlShowRequested(QString fileId, QString filename, QString content);
+    void edbPathChanged(QString destId, QString fileName);
+    void hideCloudDisk();
+    void edtShowRequested(QString edtFileUrl);
+    void imageShowRequested(QString imageData);
+
+private:
+    void report(const char *name, const QVariantList &args);
+};
+
+#endif // MANAGERSIGNALS_H

@@ -1,0 +1,86 @@
+#include "scriptedrun.h"
+
+#include "eventlog.h"
+#include "panelhost.h"
+
+#include <QCoreApplication>
+#include <QPixmap>
+#include <QTimer>
+#include <QWidget>
+
+namespace {
+// Time for a page's script to fill the page after its load has finished and
+// for the renderer to deliver the frame.
+const int kSettleMs = 1200;
+}
+
+ScriptedRun::ScriptedRun(PanelHost *panelHost, EventLog *log, QObject *parent)
+    : QObject(parent)
+    , m_panelHost(panelHost)
+    , m_log(log)
+{
+    connect(m_panelHost, &PanelHost::pageTitleChanged, this, &ScriptedRun::onTitleChanged);
+    connect(m_panelHost, &PanelHost::pagesLoaded, this, &ScriptedRun::onPagesLoaded);
+}
+
+void ScriptedRun::setExitTitle(const QString &title)
+{
+    m_hasExitTitle = true;
+    m_exitTitle = title;
+}
+
+void ScriptedRun::setTimeout(int milliseconds)
+{
+    QTimer::singleShot(milliseconds, this, [this] { finish(QStringLiteral("timeout"), TimeoutExitCode); });
+}
+
+void ScriptedRun::setScreenshotFile(const QString &fileName)
+{
+    m_screenshotFile = fileName;
+}
+
+void ScriptedRun::finish(const QString &reason, int exitCode)
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    m_log->recordQuit(reason);
+    // Also ends the nested loop of a message box that is still open.
+    QCoreApplication::exit(exitCode);
+}
+
+void ScriptedRun::onTitleChanged(const QString &title)
+{
+    if (!m_hasExitTitle || title != m_exitTitle)
+        return;
+    // Work already queued (a deferred EDB opening, say) runs first.
+    QTimer::singleShot(0, this, [this] {
+        QTimer::singleShot(0, this, [this] { finish(QStringLiteral("title"), 0); });
+    });
+}
+
+void ScriptedRun::onPagesLoaded()
+{
+    if (m_screenshotFile.isEmpty() || m_screenshotPending)
+        return;
+    m_screenshotPending = true;
+    QTimer::singleShot(kSettleMs, this, &ScriptedRun::saveScreenshot);
+}
+
+void ScriptedRun::saveScreenshot()
+{
+    QWidget *panel = m_panelHost->panel();
+    if (!panel) {
+        qWarning("no cloud disk panel to take a screenshot of");
+        finish(QStringLiteral("screenshot"), 1);
+        return;
+    }
+    const QPixmap shot = panel->grab();
+    if (!shot.save(m_screenshotFile, "PNG")) {
+        qWarning("cannot write the screenshot %s", qPrintable(m_screenshotFile));
+        finish(QStringLiteral("screenshot"), 1);
+        return;
+    }
+    qInfo("screenshot of the cloud disk panel saved to %s", qPrintable(m_screenshotFile));
+    finish(QStringLiteral("screenshot"), 0);
+}

@@ -1,0 +1,48 @@
+#include "uilanguage.h"
+
+#include "orusettings.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QLocale>
+#include <QTranslator>
+
+UiLanguage::UiLanguage(QObject *parent)
+    : QObject(parent)
+{
+}
+
+QString UiLanguage::translationsDir()
+{
+    return QDir(QCoreApplication::applicationDirPath() + QLatin1String("/../translations")).absolutePath();
+}
+
+bool UiLanguage::apply(const QString &name)
+{
+    const QLocale locale(name.isEmpty() ? QStringLiteral("en") : name);
+    OruSettings::instance()->setUiLocaleLang(locale);
+    m_current = name;
+
+    if (m_translator) {
+        QCoreApplication::removeTranslator(m_translator);
+        delete m_translator;
+        m_translator = nullptr;
+    }
+    if (locale.language() == QLocale::English || locale.language() == QLocale::C)
+        return true;
+    auto *translator = new QTranslator(this);
+    if (!translator->load(locale, QStringLiteral("classroom"), QStringLiteral("_"), translationsDir())) {
+        delete translator;
+        qWarning("no translation for the UI language %s in %s", qPrintable(name),
+                 qPrintable(translationsDir()));
+        return false;
+    }
+    QCoreApplication::installTranslator(translator);
+    m_translator = translator;
+    return true;
+}
+
+QString UiLanguage::current() const
+{
+    return m_current;
+}

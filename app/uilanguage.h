@@ -1,0 +1,31 @@
+#ifndef UILANGUAGE_H
+#define UILANGUAGE_H
+
+#include <QObject>
+#include <QString>
+
+class QTranslator;
+
+// The host's interface language: stored in the host's settings, where the
+// plugin reads it, and served to every translation context (the plugin's,
+// the host libraries' and the host's own) by one installed translator.
+class UiLanguage : public QObject
+{
+    Q_OBJECT
+public:
+    explicit UiLanguage(QObject *parent = nullptr);
+
+    // Where the compiled translations are: translations/ beside bin/.
+    static QString translationsDir();
+
+    // "en" or an empty name: the source texts. Returns false when there is
+    // no translation for the language (the source texts are used then).
+    bool apply(const QString &name);
+    QString current() const;
+
+private:
+    QTranslator *m_translator = nullptr;
+    QString m_current;
+};
+
+#endif // UILANGUAGE_H
