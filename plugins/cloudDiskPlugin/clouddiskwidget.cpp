@@ -36,16 +36,17 @@ bool isLessonFreeClassroom(ClassroomType type)
     return type == 2 || type == 6 || type == 102;
 }
 
-// Logs the view's state and tells whether it holds a finished page. A view
-// can report a finished load without any address; that is no page.
+QString loadStateLine(const OruWebView &view)
+{
+    // One pass of arg(), so that a '%' in the address is never taken as a marker.
+    return QStringLiteral("---classroom clouddisk print: %1 loadFinish flag %2")
+        .arg(view.url().toString(), QString::number(view.isLoadedFinished() ? 1 : 0));
+}
+
+// A view can report a finished load without any address; that is no page.
 bool isShowingLoadedPage(const OruWebView &view)
 {
-    const QString address = view.url().toString();
-    const bool loaded = view.isLoadedFinished();
-    // One pass of arg(), so that a '%' in the address is never taken as a marker.
-    qInfo() << QStringLiteral("---classroom clouddisk print: %1 loadFinish flag %2")
-                   .arg(address, QString::number(loaded ? 1 : 0));
-    return loaded && !address.isEmpty();
+    return view.isLoadedFinished() && !view.url().toString().isEmpty();
 }
 
 } // namespace
@@ -116,6 +117,7 @@ void CloudDiskWidget::setCloudDiskType(CLOUD_DISK_TYPE type)
 
 void CloudDiskWidget::refreshWebpage()
 {
+    qInfo() << loadStateLine(*m_webView);
     if (isShowingLoadedPage(*m_webView)) {
         m_webView->webPage()->runJavaScript(QStringLiteral("refresh()"));
         return;
@@ -126,6 +128,7 @@ void CloudDiskWidget::refreshWebpage()
 
 void CloudDiskWidget::checkLoadFinish()
 {
+    qInfo() << loadStateLine(*m_webView);
     if (isShowingLoadedPage(*m_webView))
         return;
     reloadClouddisk();
