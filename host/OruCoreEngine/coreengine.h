@@ -21,10 +21,12 @@ public:
     virtual QString getCloudDiskUrlPrefix();
     // The page for a disk, lesson and folder: the base address with the query
     // items type, course, classroom and folder added in decimal. A query that
-    // the base already has is kept.
+    // the base already has is kept. Without a base (the default, until the
+    // host sets one) there is no page: the answer is empty.
     virtual QString getCloudDiskPageUrl(CLOUD_DISK_TYPE type, quint64 courseId,
                                         quint64 classroomId, quint64 folderId);
 
+    // Both empty until the host sets them.
     void setCloudDiskUrlPrefix(const QString &prefix);
     QString cloudDiskPageBaseUrl() const;
     void setCloudDiskPageBaseUrl(const QString &baseUrl);

@@ -1,1 +1,8 @@
 #include "iclouddiskmgr.h"
+
+ICloudDiskMgr::ICloudDiskMgr(QObject *parent)
+    : QObject(parent)
+{
+}
+
+ICloudDiskMgr::~ICloudDiskMgr() = default;

@@ -175,15 +175,22 @@ OruMessageBox::Theme OruMessageBox::theme() const { return m_theme; }
 int OruMessageBox::exec()
 {
     m_result = NoButton;
-    // Announced and, when asked, closed once the box really is on screen.
-    QTimer::singleShot(0, this, [this] {
-        if (shownHandler())
-            shownHandler()(m_icon, m_title, m_text);
-        if (autoCloseFlag())
-            finish(m_defaultButton != NoButton ? m_defaultButton : Ok);
-    });
     QDialog::exec();
     return m_result;
+}
+
+void OruMessageBox::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (shownHandler())
+        shownHandler()(m_icon, m_title, m_text);
+    if (autoCloseFlag()) {
+        // Closed from the event loop: the box is fully shown first.
+        QTimer::singleShot(0, this, [this] {
+            if (isVisible())
+                finish(m_defaultButton != NoButton ? m_defaultButton : Ok);
+        });
+    }
 }
 
 void OruMessageBox::setShownHandler(ShownHandler handler)

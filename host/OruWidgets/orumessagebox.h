@@ -64,6 +64,7 @@ public:
 
 protected:
     void initTheme(OruMessageBox::Theme theme);
+    void showEvent(QShowEvent *event) override;
 
 private:
     void addButtons();

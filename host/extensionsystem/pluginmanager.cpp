@@ -1,1 +1,227 @@
 #include "pluginmanager.h"
+
+#include "iplugin.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonValue>
+#include <QLibrary>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QPluginLoader>
+#include <QPointer>
+#include <QtDebug>
+
+#include <algorithm>
+
+namespace ExtensionSystem {
+
+namespace {
+
+// The pool is process-wide, as the host's components share it; the manager
+// only announces its changes.
+struct ObjectPool
+{
+    QMutex mutex;
+    QList<QObject *> objects;
+};
+
+ObjectPool &pool()
+{
+    static ObjectPool instance;
+    return instance;
+}
+
+QPointer<PluginManager> &currentManager()
+{
+    static QPointer<PluginManager> manager;
+    return manager;
+}
+
+// Empty when the metadata describes a host plugin; otherwise why not.
+QString metaDataProblem(const QJsonObject &metaData)
+{
+    const QString iid = metaData.value(QStringLiteral("IID")).toString();
+    if (iid != QLatin1String(ExtensionSystem_IPlugin_iid))
+        return QStringLiteral("wrong IID \"%1\", expected \"%2\"")
+            .arg(iid, QLatin1String(ExtensionSystem_IPlugin_iid));
+    const QJsonValue own = metaData.value(QStringLiteral("MetaData"));
+    if (!own.isObject())
+        return QStringLiteral("missing MetaData");
+    if (own.toObject().value(QStringLiteral("Name")).toString().isEmpty())
+        return QStringLiteral("missing MetaData Name");
+    return QString();
+}
+
+} // namespace
+
+PluginManager::PluginManager()
+{
+    currentManager() = this;
+}
+
+PluginManager::~PluginManager()
+{
+    shutdown();
+}
+
+PluginManager *PluginManager::instance()
+{
+    return currentManager();
+}
+
+int PluginManager::loadPlugins(const QString &directory, const QStringList &arguments)
+{
+    m_arguments = arguments;
+    m_shutDown = false;
+    const QDir dir(directory);
+    const QFileInfoList entries =
+        dir.entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+    int accepted = 0;
+    for (const QFileInfo &entry : entries) {
+        if (!QLibrary::isLibrary(entry.fileName()))
+            continue;
+        if (loadPlugin(entry.absoluteFilePath()))
+            ++accepted;
+    }
+    qInfo() << "PluginManager:" << accepted << "plugin(s) loaded from" << dir.absolutePath();
+    return accepted;
+}
+
+bool PluginManager::loadPlugin(const QString &fileName)
+{
+    auto *loader = new QPluginLoader(fileName, this);
+    auto rejectWith = [&](const QString &reason) {
+        loader->unload();
+        delete loader;
+        reject(fileName, reason);
+        return false;
+    };
+
+    const QJsonObject metaData = loader->metaData();
+    if (metaData.isEmpty()) {
+        // metaData() says nothing why; load() does.
+        loader->load();
+        return rejectWith(QStringLiteral("load error: %1").arg(loader->errorString()));
+    }
+    const QString problem = metaDataProblem(metaData);
+    if (!problem.isEmpty())
+        return rejectWith(problem);
+
+    QObject *instance = loader->instance();
+    if (!instance)
+        return rejectWith(QStringLiteral("load error: %1").arg(loader->errorString()));
+    auto *plugin = qobject_cast<IPlugin *>(instance);
+    if (!plugin)
+        return rejectWith(QStringLiteral("the instance is not an ExtensionSystem::IPlugin"));
+
+    PluginSpec spec;
+    spec.fileName = fileName;
+    spec.metaData = metaData.value(QStringLiteral("MetaData")).toObject();
+    spec.name = spec.metaData.value(QStringLiteral("Name")).toString();
+    spec.version = spec.metaData.value(QStringLiteral("Version")).toString();
+    spec.plugin = plugin;
+    spec.loader = loader;
+    m_plugins.append(spec);
+    qInfo() << "PluginManager: loaded" << spec.name << spec.version << "from" << fileName;
+    return true;
+}
+
+void PluginManager::reject(const QString &fileName, const QString &reason)
+{
+    qWarning().noquote() << "PluginManager: rejected" << QFileInfo(fileName).fileName() << "-"
+                         << reason;
+    m_rejected.append({ fileName, reason });
+    emit pluginRejected(fileName, reason);
+}
+
+void PluginManager::initializePlugins()
+{
+    for (PluginSpec &spec : m_plugins) {
+        if (spec.initialized)
+            continue;
+        QString error;
+        spec.initialized = spec.plugin->initialize(m_arguments, &error);
+        if (!spec.initialized)
+            qWarning().noquote() << "PluginManager:" << spec.name << "failed to initialize:" << error;
+    }
+    for (const PluginSpec &spec : qAsConst(m_plugins)) {
+        if (spec.initialized)
+            spec.plugin->extensionsInitialized();
+    }
+    for (const PluginSpec &spec : qAsConst(m_plugins)) {
+        if (spec.initialized)
+            spec.plugin->delayedInitialize();
+    }
+}
+
+void PluginManager::shutdown()
+{
+    if (m_shutDown)
+        return;
+    m_shutDown = true;
+    for (auto it = m_plugins.crbegin(); it != m_plugins.crend(); ++it)
+        it->plugin->aboutToShutdown();
+    // The instances go before their libraries; a plugin's deferred deletions
+    // run while its code is still loaded.
+    for (auto it = m_plugins.crbegin(); it != m_plugins.crend(); ++it)
+        delete it->plugin;
+    for (auto it = m_plugins.crbegin(); it != m_plugins.crend(); ++it) {
+        it->loader->unload();
+        delete it->loader;
+    }
+    m_plugins.clear();
+}
+
+QList<PluginSpec> PluginManager::plugins() const
+{
+    return m_plugins;
+}
+
+QList<RejectedPlugin> PluginManager::rejectedPlugins() const
+{
+    return m_rejected;
+}
+
+void PluginManager::addObject(QObject *object)
+{
+    if (!object) {
+        qWarning() << "PluginManager: cannot add a null object to the pool";
+        return;
+    }
+    {
+        QMutexLocker lock(&pool().mutex);
+        if (pool().objects.contains(object)) {
+            lock.unlock();
+            qWarning() << "PluginManager: object already in the pool, ignored:" << object;
+            return;
+        }
+        pool().objects.append(object);
+    }
+    if (PluginManager *manager = instance())
+        emit manager->objectAdded(object);
+}
+
+void PluginManager::removeObject(QObject *object)
+{
+    {
+        QMutexLocker lock(&pool().mutex);
+        if (!pool().objects.contains(object)) {
+            lock.unlock();
+            qWarning() << "PluginManager: object not in the pool, ignored:" << object;
+            return;
+        }
+    }
+    if (PluginManager *manager = instance())
+        emit manager->aboutToRemoveObject(object);
+    QMutexLocker lock(&pool().mutex);
+    pool().objects.removeAll(object);
+}
+
+QList<QObject *> PluginManager::allObjects()
+{
+    QMutexLocker lock(&pool().mutex);
+    return pool().objects;
+}
+
+} // namespace ExtensionSystem

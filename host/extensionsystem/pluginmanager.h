@@ -78,6 +78,9 @@ signals:
     void pluginRejected(const QString &fileName, const QString &reason);
 
 private:
+    bool loadPlugin(const QString &fileName);
+    void reject(const QString &fileName, const QString &reason);
+
     QStringList m_arguments;
     QList<PluginSpec> m_plugins;
     QList<RejectedPlugin> m_rejected;
