@@ -121,6 +121,7 @@ private slots:
     void startErrors_data();
     void startErrors();
     void pluginDirectoryWithoutThePlugin();
+    void managerWithoutASignal();
     void requestsReachTheHost();
     void masterClassroomRefusesImages();
     void panelTabs_data();
@@ -199,6 +200,16 @@ void TestClassroomHost::pluginDirectoryWithoutThePlugin()
     QCOMPARE(rejected.size(), 1);
     QVERIFY(rejected.first().value(QLatin1String("file")).toString().endsWith(QLatin1String("libNotAPlugin.so")));
     QVERIFY(!rejected.first().value(QLatin1String("reason")).toString().isEmpty());
+    QVERIFY(run.ofKind(QStringLiteral("panel")).isEmpty());
+}
+
+void TestClassroomHost::managerWithoutASignal()
+{
+    const HostRun run = runHost({}, QStringLiteral(INCOMPLETE_PLUGIN_DIR));
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY2(run.stdErr.contains(QLatin1String("imageShowRequested(QString)")), qPrintable(run.stdErr));
+    QCOMPARE(run.ofKind(QStringLiteral("plugin")).size(), 1);
     QVERIFY(run.ofKind(QStringLiteral("panel")).isEmpty());
 }
 
