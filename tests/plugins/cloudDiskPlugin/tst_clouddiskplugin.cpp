@@ -1,0 +1,255 @@
+#include "clouddisktesthelpers.h"
+#include "iclouddiskmgr.h"
+#include "iplugin.h"
+#include "orusettings.h"
+#include "pluginmanager.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLibrary>
+#include <QPixmap>
+#include <QPluginLoader>
+#include <QPointer>
+#include <QScopedPointer>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <QtTest>
+
+namespace {
+
+const char kPluginPath[] = CLASSROOM_PLUGIN_DIR "/libCloudDiskPlugin.so";
+const char kDescriptionPath[] = CLASSROOM_BUILD_DIR "/plugins/cloudDiskPlugin/CloudDiskPlugin.json";
+
+const char *const kMetaDataKeys[] = {"Name",   "Version",  "CompatVersion", "Required",
+                                     "Vendor", "Copyright", "Category",     "Description",
+                                     "Url",    "Dependencies"};
+
+QList<QObject *> newPoolObjects(const QList<QObject *> &before)
+{
+    QList<QObject *> added;
+    for (QObject *object : ExtensionSystem::PluginManager::allObjects()) {
+        if (!before.contains(object))
+            added << object;
+    }
+    return added;
+}
+
+} // namespace
+
+class TestCloudDiskPlugin : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void imagesRegisteredByLoadingTheLibrary();
+    void descriptionFileListsKeysInOrder();
+    void metaData_data();
+    void metaData();
+    void topLevelMetaData();
+    void oneInstance();
+    void shutdownBeforeInitializeDoesNothing();
+    void initializePutsManagerIntoPool();
+    void shutdownRemovesAndDeletesManager();
+    void deletingPluginLeavesManager();
+
+private:
+    ExtensionSystem::IPlugin *plugin();
+
+    QTemporaryDir m_settingsDir;
+    QScopedPointer<ExtensionSystem::PluginManager> m_pluginManager;
+    QPluginLoader m_loader;
+};
+
+void TestCloudDiskPlugin::initTestCase()
+{
+    QVERIFY(m_settingsDir.isValid());
+    OruSettings::setFilePath(m_settingsDir.filePath(QStringLiteral("settings.ini")));
+    m_pluginManager.reset(new ExtensionSystem::PluginManager);
+    m_loader.setFileName(QString::fromLatin1(kPluginPath));
+}
+
+ExtensionSystem::IPlugin *TestCloudDiskPlugin::plugin()
+{
+    return qobject_cast<ExtensionSystem::IPlugin *>(m_loader.instance());
+}
+
+void TestCloudDiskPlugin::imagesRegisteredByLoadingTheLibrary()
+{
+    // This test program carries the plugin's classes and images too; take its
+    // own copy of the images away so that only the library can provide them.
+    Q_CLEANUP_RESOURCE(clouddisk);
+    QVERIFY(QPixmap(QStringLiteral(":/clouddisk/images/close.png")).isNull());
+
+    QVERIFY2(m_loader.load(), qPrintable(m_loader.errorString()));
+    const char *const images[] = {"close.png", "close-hover.png", "reload.png", "reload-hover.png"};
+    for (const char *image : images) {
+        const QString path = QStringLiteral(":/clouddisk/images/") + QLatin1String(image);
+        QVERIFY2(!QPixmap(path).isNull(), qPrintable(path));
+    }
+}
+
+void TestCloudDiskPlugin::descriptionFileListsKeysInOrder()
+{
+    QFile file(QString::fromLatin1(kDescriptionPath));
+    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
+    const QByteArray text = file.readAll();
+    QVERIFY(!text.contains('@'));
+
+    QJsonParseError error;
+    const QJsonObject description = QJsonDocument::fromJson(text, &error).object();
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    QCOMPARE(description.size(), int(sizeof(kMetaDataKeys) / sizeof(kMetaDataKeys[0])));
+
+    // Binary JSON sorts keys, so the order can only be seen in the file itself.
+    int last = -1;
+    for (const char *key : kMetaDataKeys) {
+        const int at = text.indexOf('"' + QByteArray(key) + "\" :");
+        QVERIFY2(at > last, key);
+        last = at;
+    }
+}
+
+void TestCloudDiskPlugin::metaData_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QJsonValue>("value");
+
+    QFile file(QString::fromLatin1(kDescriptionPath));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QJsonObject built = QJsonDocument::fromJson(file.readAll()).object();
+
+    QTest::newRow("Name") << "Name" << QJsonValue(QStringLiteral("CloudDiskPlugin"));
+    QTest::newRow("Version") << "Version" << QJsonValue(QStringLiteral("1.6.0"));
+    QTest::newRow("CompatVersion") << "CompatVersion" << QJsonValue(QStringLiteral("1.6.0"));
+    QTest::newRow("Required") << "Required" << QJsonValue(true);
+    // Set by whoever builds the plugin: the configured description is the reference.
+    QTest::newRow("Vendor") << "Vendor" << built.value(QStringLiteral("Vendor"));
+    QTest::newRow("Copyright") << "Copyright" << built.value(QStringLiteral("Copyright"));
+    QTest::newRow("Category") << "Category" << QJsonValue(QStringLiteral("Courseware"));
+    QTest::newRow("Description")
+        << "Description" << QJsonValue(QStringLiteral("The online classroom plugin for Kelvora."));
+    QTest::newRow("Url") << "Url" << built.value(QStringLiteral("Url"));
+    QTest::newRow("Dependencies") << "Dependencies" << QJsonValue(QJsonArray());
+}
+
+void TestCloudDiskPlugin::metaData()
+{
+    QFETCH(QString, key);
+    QFETCH(QJsonValue, value);
+
+    const QJsonObject metaData = m_loader.metaData().value(QStringLiteral("MetaData")).toObject();
+    QCOMPARE(metaData.size(), int(sizeof(kMetaDataKeys) / sizeof(kMetaDataKeys[0])));
+    QVERIFY2(metaData.contains(key), qPrintable(key));
+    QCOMPARE(metaData.value(key), value);
+    if (value.isString())
+        QVERIFY(!value.toString().isEmpty());
+}
+
+void TestCloudDiskPlugin::topLevelMetaData()
+{
+    const QJsonObject top = m_loader.metaData();
+    QCOMPARE(top.value(QStringLiteral("IID")).toString(),
+             QStringLiteral(ExtensionSystem_IPlugin_iid));
+    QCOMPARE(top.value(QStringLiteral("className")).toString(), QStringLiteral("CloudDiskPlugin"));
+    // Qt's build tools record the major and minor version only.
+    QCOMPARE(top.value(QStringLiteral("version")).toInt(), QT_VERSION & 0xffff00);
+#ifdef QT_NO_DEBUG
+    QCOMPARE(top.value(QStringLiteral("debug")).toBool(), false);
+#else
+    QCOMPARE(top.value(QStringLiteral("debug")).toBool(), true);
+#endif
+}
+
+void TestCloudDiskPlugin::oneInstance()
+{
+    QObject *first = m_loader.instance();
+    QVERIFY2(first, qPrintable(m_loader.errorString()));
+    QCOMPARE(m_loader.instance(), first);
+    QCOMPARE(first->metaObject()->className(), "CloudDiskPlugin");
+    QVERIFY(qobject_cast<ExtensionSystem::IPlugin *>(first));
+    QVERIFY(!first->parent());
+
+    QLibrary library(QString::fromLatin1(kPluginPath));
+    using InstanceFunction = QObject *(*)();
+    auto instance = reinterpret_cast<InstanceFunction>(library.resolve("qt_plugin_instance"));
+    QVERIFY(instance);
+    QCOMPARE(instance(), first);
+    QCOMPARE(instance(), first);
+}
+
+void TestCloudDiskPlugin::shutdownBeforeInitializeDoesNothing()
+{
+    const QList<QObject *> before = ExtensionSystem::PluginManager::allObjects();
+    QCOMPARE(plugin()->aboutToShutdown(), ExtensionSystem::IPlugin::SynchronousShutdown);
+    flushDeferredDeletes();
+    QCOMPARE(ExtensionSystem::PluginManager::allObjects(), before);
+    QVERIFY(plugin());
+}
+
+void TestCloudDiskPlugin::initializePutsManagerIntoPool()
+{
+    const QList<QObject *> before = ExtensionSystem::PluginManager::allObjects();
+    const QStringList arguments{QStringLiteral("-unused")};
+    QString error = QStringLiteral("untouched");
+    QVERIFY(plugin()->initialize(arguments, &error));
+    QCOMPARE(error, QStringLiteral("untouched"));
+    const QList<QObject *> added = newPoolObjects(before);
+    QCOMPARE(added.size(), 1);
+    QObject *manager = added.first();
+    QCOMPARE(manager->metaObject()->className(), "CloudDiskWidgetMgr");
+    QVERIFY(qobject_cast<ICloudDiskMgr *>(manager));
+    QVERIFY(!manager->parent());
+    QCOMPARE(ExtensionSystem::PluginManager::getObject<ICloudDiskMgr>(),
+             qobject_cast<ICloudDiskMgr *>(manager));
+
+    plugin()->extensionsInitialized();
+    QCOMPARE(newPoolObjects(before), added);
+}
+
+void TestCloudDiskPlugin::shutdownRemovesAndDeletesManager()
+{
+    QPointer<ICloudDiskMgr> manager = ExtensionSystem::PluginManager::getObject<ICloudDiskMgr>();
+    QVERIFY(manager);
+    QWidget host;
+    QPointer<QWidget> panel = manager->createCloudDisk(&host);
+    QVERIFY(panel);
+
+    QCOMPARE(plugin()->aboutToShutdown(), ExtensionSystem::IPlugin::SynchronousShutdown);
+    QVERIFY(!ExtensionSystem::PluginManager::allObjects().contains(manager.data()));
+    QVERIFY(!ExtensionSystem::PluginManager::getObject<ICloudDiskMgr>());
+    // Deleted later, not at once.
+    QVERIFY(manager);
+    QVERIFY(panel);
+
+    QTRY_VERIFY(manager.isNull());
+    QTRY_VERIFY(panel.isNull());
+}
+
+void TestCloudDiskPlugin::deletingPluginLeavesManager()
+{
+    const QList<QObject *> before = ExtensionSystem::PluginManager::allObjects();
+    // The error text is never written, so the host may pass none.
+    QVERIFY(plugin()->initialize(QStringList(), nullptr));
+    const QList<QObject *> added = newPoolObjects(before);
+    QCOMPARE(added.size(), 1);
+    QPointer<QObject> manager = added.first();
+
+    delete m_loader.instance();
+    flushDeferredDeletes();
+    QVERIFY(manager);
+    QVERIFY(ExtensionSystem::PluginManager::allObjects().contains(manager.data()));
+
+    // A fresh instance comes up once the old one is gone.
+    QVERIFY(plugin());
+    QCOMPARE(plugin()->metaObject()->className(), "CloudDiskPlugin");
+
+    ExtensionSystem::PluginManager::removeObject(manager);
+    delete manager.data();
+}
+
+QTEST_MAIN(TestCloudDiskPlugin)
+#include "tst_clouddiskplugin.moc"
