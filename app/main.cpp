@@ -53,7 +53,9 @@ QString iconName(QMessageBox::Icon icon)
 // its own query whether the company disk is to look empty.
 QString pageBaseUrl(const HostOptions &options)
 {
-    QUrl url(options.pageUrl.isEmpty() ? QLatin1String(kDefaultPage) : options.pageUrl);
+    // A plain file path is taken as a local page.
+    QUrl url = QUrl::fromUserInput(options.pageUrl.isEmpty() ? QLatin1String(kDefaultPage) : options.pageUrl,
+                                   QDir::currentPath(), QUrl::AssumeLocalFile);
     if (options.companyEmpty) {
         QUrlQuery query(url);
         query.addQueryItem(QStringLiteral("companyEmpty"), QStringLiteral("1"));
