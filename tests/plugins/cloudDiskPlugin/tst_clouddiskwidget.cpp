@@ -1,3 +1,4 @@
+#include "clouddiskpagetest.h"
 #include "clouddiskwidget.h"
 #include "cloudwebbridge.h"
 #include "coreengine.h"
@@ -17,7 +18,6 @@
 #include <QtTest>
 
 #include <limits>
-#include <memory>
 
 namespace {
 
@@ -39,45 +39,9 @@ public:
     }
 };
 
-// The page lines the widget writes, and the function that wrote each.
-struct PageLog
-{
-    QStringList lines;
-    QStringList functions;
-};
-
-PageLog *g_pageLog = nullptr;
-QtMessageHandler g_previousHandler = nullptr;
-
-void collectPageLines(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (g_pageLog && type == QtInfoMsg && message.contains(QLatin1String("---classroom"))) {
-        g_pageLog->lines << message;
-        g_pageLog->functions << QString::fromLatin1(context.function ? context.function : "");
-    }
-    g_previousHandler(type, context, message);
-}
-
-QString plainPageAddress()
-{
-    return QUrl::fromLocalFile(QStringLiteral(TEST_DATA_DIR "/page-plain.html")).toString();
-}
-
-// The result of a script, or an invalid QVariant if the page never answered.
-QVariant evaluate(QWebEnginePage *page, const QString &script)
-{
-    auto result = std::make_shared<QVariant>();
-    auto done = std::make_shared<bool>(false);
-    page->runJavaScript(script, [result, done](const QVariant &value) {
-        *result = value;
-        *done = true;
-    });
-    if (!QTest::qWaitFor([done] { return *done; }, 10000))
-        return QVariant();
-    return *result;
-}
-
 } // namespace
+
+using namespace CloudDiskPageTest;
 
 class TestCloudDiskWidget : public QObject
 {
@@ -140,37 +104,27 @@ private:
     QScopedPointer<CloudDiskWidget> m_widget;
     QScopedPointer<QSignalSpy> m_requests;
     StallingServer m_stallingServer;
-    PageLog m_log;
+    QScopedPointer<InfoLines> m_pageLines;
 };
 
 void TestCloudDiskWidget::initTestCase()
 {
     qRegisterMetaType<CLOUD_DISK_TYPE>();
     QVERIFY(m_stallingServer.listen(QHostAddress::LocalHost));
-    g_pageLog = &m_log;
-    g_previousHandler = qInstallMessageHandler(collectPageLines);
+    m_pageLines.reset(new InfoLines(QStringLiteral("---classroom clouddisk print:")));
 }
 
 void TestCloudDiskWidget::cleanupTestCase()
 {
-    qInstallMessageHandler(g_previousHandler);
-    g_pageLog = nullptr;
+    m_pageLines.reset();
 }
 
 void TestCloudDiskWidget::init()
 {
-    Model *model = Model::getInstance();
-    model->setClassroomType(0);
-    model->setCourseId(0);
-    model->setClassroomId(0);
-    model->setSchoolId(0);
-    model->setLocalRole(MessageProcessor::eIdentityStudent);
-    model->setMasterClassroom(false);
-    OruEngine::CoreEngine::instance()->setCloudDiskPageBaseUrl(plainPageAddress());
-    OruEngine::CoreEngine::instance()->setCloudDiskUrlPrefix(QString());
+    resetHost(localPage("page-plain.html"));
     m_requests.reset(new QSignalSpy(OruEngine::CoreEngine::instance(),
                                     &OruEngine::CoreEngine::cloudDiskPageUrlRequested));
-    m_log = PageLog();
+    m_pageLines->clear();
 }
 
 void TestCloudDiskWidget::cleanup()
@@ -194,7 +148,7 @@ void TestCloudDiskWidget::loadPage(CLOUD_DISK_TYPE type)
     m_widget->setCloudDiskType(type);
     QTRY_VERIFY_WITH_TIMEOUT(view()->isLoadedFinished(), 20000);
     m_requests->clear();
-    m_log = PageLog();
+    m_pageLines->clear();
 }
 
 void TestCloudDiskWidget::stallFurtherLoads()
@@ -313,9 +267,9 @@ void TestCloudDiskWidget::pageAddressPerClassroomType()
     QCOMPARE(request.at(3).value<quint64>(), quint64(0));
     const QString address = request.at(4).toString();
 
-    QCOMPARE(m_log.lines, QStringList(QStringLiteral("---classroom clouddisk print: \"%1\"").arg(address)));
-    QVERIFY2(m_log.functions.value(0).contains(QLatin1String("CloudDiskWidget::setCloudDiskType")),
-             qPrintable(m_log.functions.value(0)));
+    QCOMPARE(m_pageLines->lines, QStringList(QStringLiteral("---classroom clouddisk print: \"%1\"").arg(address)));
+    QVERIFY2(m_pageLines->functions.value(0).contains(QLatin1String("CloudDiskWidget::setCloudDiskType")),
+             qPrintable(m_pageLines->functions.value(0)));
 
     // The view shows the address the engine gave, and no spinner goes with it.
     QTRY_VERIFY_WITH_TIMEOUT(view()->isLoadedFinished(), 20000);
@@ -483,18 +437,18 @@ void TestCloudDiskWidget::stateLine()
         m_widget->checkLoadFinish();
     const QString expected = QStringLiteral("\"---classroom clouddisk print: %1 loadFinish flag %2\"")
                                  .arg(address, loaded ? QStringLiteral("1") : QStringLiteral("0"));
-    QVERIFY(!m_log.lines.isEmpty());
-    QCOMPARE(m_log.lines.first(), expected);
+    QVERIFY(!m_pageLines->lines.isEmpty());
+    QCOMPARE(m_pageLines->lines.first(), expected);
     const QString function = refresh ? QStringLiteral("CloudDiskWidget::refreshWebpage")
                                      : QStringLiteral("CloudDiskWidget::checkLoadFinish");
-    QVERIFY2(m_log.functions.first().contains(function), qPrintable(m_log.functions.first()));
+    QVERIFY2(m_pageLines->functions.first().contains(function), qPrintable(m_pageLines->functions.first()));
 }
 
 void TestCloudDiskWidget::breakdownMarksPageUnloaded()
 {
     loadPage();
     OruEngine::CoreEngine::instance()->raiseBasicBreakdown();
-    QCOMPARE(m_log.lines, QStringList(QStringLiteral("---classroom clouddisk print: BasicBreakdown")));
+    QCOMPARE(m_pageLines->lines, QStringList(QStringLiteral("---classroom clouddisk print: BasicBreakdown")));
     QVERIFY(!view()->isLoadedFinished());
     QCOMPARE(m_requests->count(), 0);
     QVERIFY(spinnerIdle());
@@ -509,7 +463,7 @@ void TestCloudDiskWidget::reconnectionReloadsWithoutSpinner()
 {
     loadPage(COMPANY_CLOUD_DISK);
     OruEngine::CoreEngine::instance()->raiseBasicReconnected();
-    QCOMPARE(m_log.lines.value(0), QStringLiteral("---classroom clouddisk print: BasicReconnected"));
+    QCOMPARE(m_pageLines->lines.value(0), QStringLiteral("---classroom clouddisk print: BasicReconnected"));
     QCOMPARE(m_requests->count(), 1);
     QCOMPARE(m_requests->at(0).at(0).value<CLOUD_DISK_TYPE>(), COMPANY_CLOUD_DISK);
     QVERIFY(spinnerIdle());

@@ -1,3 +1,4 @@
+#include "clouddiskpagetest.h"
 #include "clouddiskwidget.h"
 #include "cloudwebbridge.h"
 #include "coreengine.h"
@@ -14,20 +15,8 @@
 #include <QtTest>
 
 #include <limits>
-#include <memory>
 
 namespace {
-
-QStringList *g_entryLines = nullptr;
-QtMessageHandler g_previousHandler = nullptr;
-
-// Keeps the entry lines of the page widget's request slots.
-void collectEntryLines(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (g_entryLines && type == QtInfoMsg && message.startsWith(QLatin1String("@@@@@")))
-        *g_entryLines << message;
-    g_previousHandler(type, context, message);
-}
 
 // The entry line a request slot writes for these arguments.
 QString entryLine(const QVariantList &arguments)
@@ -50,19 +39,6 @@ QString entryLine(const QVariantList &arguments)
     return line;
 }
 
-QVariant evaluate(QWebEnginePage *page, const QString &script)
-{
-    auto result = std::make_shared<QVariant>();
-    auto done = std::make_shared<bool>(false);
-    page->runJavaScript(script, [result, done](const QVariant &value) {
-        *result = value;
-        *done = true;
-    });
-    if (!QTest::qWaitFor([done] { return *done; }, 10000))
-        return QVariant();
-    return *result;
-}
-
 MessageProcessor::eIdentity asIdentity(int value)
 {
     return static_cast<MessageProcessor::eIdentity>(value);
@@ -79,6 +55,8 @@ public slots:
 };
 
 } // namespace
+
+using namespace CloudDiskPageTest;
 
 class TestCloudWebBridge : public QObject
 {
@@ -118,37 +96,26 @@ private:
 
     QScopedPointer<CloudDiskWidget> m_widget;
     QScopedPointer<QSignalSpy> m_showMyDisk;
-    QStringList m_entryLines;
+    QScopedPointer<InfoLines> m_entryLines;
 };
 
 void TestCloudWebBridge::initTestCase()
 {
     qRegisterMetaType<CLOUD_DISK_TYPE>();
-    g_entryLines = &m_entryLines;
-    g_previousHandler = qInstallMessageHandler(collectEntryLines);
+    m_entryLines.reset(new InfoLines(QStringLiteral("@@@@@")));
 }
 
 void TestCloudWebBridge::cleanupTestCase()
 {
-    qInstallMessageHandler(g_previousHandler);
-    g_entryLines = nullptr;
+    m_entryLines.reset();
 }
 
 void TestCloudWebBridge::init()
 {
-    Model *model = Model::getInstance();
-    model->setClassroomType(0);
-    model->setCourseId(0);
-    model->setClassroomId(0);
-    model->setSchoolId(0);
-    model->setLocalRole(MessageProcessor::eIdentityStudent);
-    model->setMasterClassroom(false);
-    OruEngine::CoreEngine::instance()->setCloudDiskUrlPrefix(QString());
-    OruEngine::CoreEngine::instance()->setCloudDiskPageBaseUrl(
-        QUrl::fromLocalFile(QStringLiteral(TEST_DATA_DIR "/bridge-script.html")).toString());
+    resetHost(localPage("bridge-script.html"));
     m_widget.reset(new CloudDiskWidget(nullptr));
     m_showMyDisk.reset(new QSignalSpy(m_widget.data(), &CloudDiskWidget::signalShowMyClouddisk));
-    m_entryLines.clear();
+    m_entryLines->clear();
 }
 
 void TestCloudWebBridge::cleanup()
@@ -313,7 +280,7 @@ void TestCloudWebBridge::forwardsSynchronously()
     QCOMPARE(m_showMyDisk->count(), 1);
 
     bridge()->getH5PptId(QString(), QString(), 300, 200, 4, false, QString());
-    QCOMPARE(m_entryLines, QStringList(entryLine({ QString(), QString(), 300, 200, 4, false,
+    QCOMPARE(m_entryLines->lines, QStringList(entryLine({ QString(), QString(), 300, 200, 4, false,
                                                    QString() })));
 }
 
@@ -329,13 +296,13 @@ void TestCloudWebBridge::bridgeWithoutPageWidgetDoesNothing()
     loose.selectEdbSavePath();
     QCOMPARE(saved.count(), 0);
     QCOMPARE(m_showMyDisk->count(), 0);
-    QVERIFY(m_entryLines.isEmpty());
+    QVERIFY(m_entryLines->lines.isEmpty());
 
     CloudWebBridge orphan(nullptr, nullptr);
     orphan.getSaveInfo(QStringLiteral("1"), QStringLiteral("a"));
     orphan.openBrowser(QStringLiteral("https://example.org/"));
     QCOMPARE(orphan.lessonInfo(), QStringLiteral("{\"identity\":\"1\",\"sid\":\"0\"}"));
-    QVERIFY(m_entryLines.isEmpty());
+    QVERIFY(m_entryLines->lines.isEmpty());
 }
 
 void TestCloudWebBridge::pageTalksToBridgeWhenReady()
@@ -405,15 +372,15 @@ void TestCloudWebBridge::pageReachesRequestSlots()
     QFETCH(QString, slot);
     QFETCH(QVariantList, arguments);
     loadBridgePage();
-    m_entryLines.clear();
+    m_entryLines->clear();
 
     const QString list = QString::fromUtf8(
         QJsonDocument(QJsonArray::fromVariantList(arguments)).toJson(QJsonDocument::Compact));
     pageValue(QStringLiteral("window.myCloudDiskWindow.%1(...%2), 0").arg(slot, list));
-    QTRY_VERIFY(!m_entryLines.isEmpty());
+    QTRY_VERIFY(!m_entryLines->lines.isEmpty());
     // One call of the widget's slot, with the page's values as they were.
     QTest::qWait(100);
-    QCOMPARE(m_entryLines, QStringList(entryLine(arguments)));
+    QCOMPARE(m_entryLines->lines, QStringList(entryLine(arguments)));
 }
 
 void TestCloudWebBridge::pageSlideDataErrorComesBackAsAlert()
@@ -424,7 +391,7 @@ void TestCloudWebBridge::pageSlideDataErrorComesBackAsAlert()
     QTRY_COMPARE(pageValue(QStringLiteral("alerts.length")).toInt(), 1);
     QCOMPARE(pageValue(QStringLiteral("alerts[0]")).toString(),
              QStringLiteral("alertSystem('ppt data error!')"));
-    QCOMPARE(m_entryLines, QStringList(entryLine({ "p", "n", "0", "600", "3" })));
+    QCOMPARE(m_entryLines->lines, QStringList(entryLine({ "p", "n", "0", "600", "3" })));
     QCOMPARE(shown.count(), 0);
 }
 

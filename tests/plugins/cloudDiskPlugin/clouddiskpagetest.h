@@ -1,0 +1,108 @@
+#ifndef CLOUDDISKPAGETEST_H
+#define CLOUDDISKPAGETEST_H
+
+// Helpers for the tests that run a page widget against a real web view.
+
+#include "coreengine.h"
+#include "model.h"
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QVariant>
+#include <QWebEnginePage>
+#include <QtTest>
+
+#include <memory>
+
+namespace CloudDiskPageTest {
+
+inline QString localPage(const char *fileName)
+{
+    return QUrl::fromLocalFile(QStringLiteral(TEST_DATA_DIR "/") + QLatin1String(fileName))
+        .toString();
+}
+
+// An ordinary lesson-less classroom with a student and no school, and an
+// engine whose pages are pageAddress.
+inline void resetHost(const QString &pageAddress)
+{
+    Model *model = Model::getInstance();
+    model->setClassroomType(0);
+    model->setCourseId(0);
+    model->setClassroomId(0);
+    model->setSchoolId(0);
+    model->setLocalRole(MessageProcessor::eIdentityStudent);
+    model->setMasterClassroom(false);
+    OruEngine::CoreEngine::instance()->setCloudDiskUrlPrefix(QString());
+    OruEngine::CoreEngine::instance()->setCloudDiskPageBaseUrl(pageAddress);
+}
+
+// The result of a script, or an invalid QVariant if the page never answered.
+inline QVariant evaluate(QWebEnginePage *page, const QString &script)
+{
+    auto result = std::make_shared<QVariant>();
+    auto done = std::make_shared<bool>(false);
+    page->runJavaScript(script, [result, done](const QVariant &value) {
+        *result = value;
+        *done = true;
+    });
+    if (!QTest::qWaitFor([done] { return *done; }, 10000))
+        return QVariant();
+    return *result;
+}
+
+// While it lives, keeps the information lines that contain a marker, with
+// the function that wrote each; every message still reaches the previous
+// handler.
+class InfoLines
+{
+public:
+    explicit InfoLines(const QString &marker)
+        : m_marker(marker)
+    {
+        current() = this;
+        m_previous = qInstallMessageHandler(&InfoLines::handle);
+    }
+    ~InfoLines()
+    {
+        qInstallMessageHandler(m_previous);
+        current() = nullptr;
+    }
+    InfoLines(const InfoLines &) = delete;
+    InfoLines &operator=(const InfoLines &) = delete;
+
+    void clear()
+    {
+        lines.clear();
+        functions.clear();
+    }
+
+    QStringList lines;
+    QStringList functions;
+
+private:
+    static InfoLines *&current()
+    {
+        static InfoLines *collector = nullptr;
+        return collector;
+    }
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        InfoLines *self = current();
+        if (!self)
+            return;
+        if (type == QtInfoMsg && message.contains(self->m_marker)) {
+            self->lines << message;
+            self->functions << QString::fromLatin1(context.function ? context.function : "");
+        }
+        self->m_previous(type, context, message);
+    }
+
+    QString m_marker;
+    QtMessageHandler m_previous = nullptr;
+};
+
+} // namespace CloudDiskPageTest
+
+#endif // CLOUDDISKPAGETEST_H
