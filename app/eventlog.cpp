@@ -32,13 +32,28 @@ bool EventLog::open(const QString &fileName, QString *error)
     return ok;
 }
 
+// QJsonObject orders its members by name; a reader skimming the log wants
+// the kind of event first, so "event" is put in front of the others.
+QByteArray EventLog::eventLine(const QJsonObject &event)
+{
+    QJsonObject rest = event;
+    const QJsonValue kind = rest.take(QStringLiteral("event"));
+    const QByteArray members = QJsonDocument(rest).toJson(QJsonDocument::Compact);
+    QByteArray line = QJsonDocument(QJsonObject{{QStringLiteral("event"), kind}})
+                          .toJson(QJsonDocument::Compact);
+    if (members.size() > 2) {
+        line.chop(1);
+        line += ',' + members.mid(1);
+    }
+    return line + '\n';
+}
+
 void EventLog::record(const QJsonObject &event)
 {
     if (m_closed)
         return;
     if (m_file) {
-        m_file->write(QJsonDocument(event).toJson(QJsonDocument::Compact));
-        m_file->write("\n");
+        m_file->write(eventLine(event));
         m_file->flush();
     }
     emit recorded(event);

@@ -33,6 +33,8 @@ signals:
     void recorded(const QJsonObject &event);
 
 private:
+    static QByteArray eventLine(const QJsonObject &event);
+
     QFile *m_file = nullptr;
     bool m_closed = false;
 };

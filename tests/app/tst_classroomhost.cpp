@@ -22,6 +22,8 @@ struct HostRun
     int exitCode = -1;
     QString stdErr;
     QList<QJsonObject> events;
+    // Lines that are not one JSON object opening with its "event" member.
+    QList<QByteArray> badLines;
 
     QList<QJsonObject> ofKind(const QString &kind) const
     {
@@ -88,8 +90,12 @@ HostRun runHost(const QStringList &arguments, const QString &pluginDir = QString
     QFile file(eventsFile);
     if (file.open(QIODevice::ReadOnly)) {
         for (const QByteArray &line : file.readAll().split('\n')) {
-            if (!line.isEmpty())
-                run.events.append(QJsonDocument::fromJson(line).object());
+            if (line.isEmpty())
+                continue;
+            const QJsonDocument document = QJsonDocument::fromJson(line);
+            if (!document.isObject() || !line.startsWith("{\"event\":"))
+                run.badLines.append(line);
+            run.events.append(document.object());
         }
     }
     return run;
@@ -225,6 +231,7 @@ void TestClassroomHost::requestsReachTheHost()
                                  QStringLiteral("--exit-on-title"), QStringLiteral("done")});
     QVERIFY2(run.finished, qPrintable(run.dump()));
     QVERIFY2(run.exitCode == 0, qPrintable(run.dump()));
+    QVERIFY2(run.badLines.isEmpty(), run.badLines.value(0).constData());
 
     const QList<QJsonObject> plugins = run.ofKind(QStringLiteral("plugin"));
     QCOMPARE(plugins.size(), 1);
