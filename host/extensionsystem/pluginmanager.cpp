@@ -2,7 +2,9 @@
 
 #include "iplugin.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QJsonValue>
 #include <QLibrary>
@@ -162,8 +164,10 @@ void PluginManager::shutdown()
     m_shutDown = true;
     for (auto it = m_plugins.crbegin(); it != m_plugins.crend(); ++it)
         it->plugin->aboutToShutdown();
-    // The instances go before their libraries; a plugin's deferred deletions
-    // run while its code is still loaded.
+    // Plugins hand their services to deleteLater; those deletions run now,
+    // while the plugins' code is still loaded (the event loop may be gone).
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // The instances go before their libraries.
     for (auto it = m_plugins.crbegin(); it != m_plugins.crend(); ++it)
         delete it->plugin;
     for (auto it = m_plugins.crbegin(); it != m_plugins.crend(); ++it) {

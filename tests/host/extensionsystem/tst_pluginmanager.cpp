@@ -73,6 +73,7 @@ void TestPluginManager::acceptsHostPluginsAndRejectsTheRest()
 {
     PluginManager manager;
     QSignalSpy rejectedSpy(&manager, &PluginManager::pluginRejected);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("rejected libnometadatafixture\\.so - missing MetaData$")));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("rejected libnotaplugin\\.so - load error: .+")));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("rejected libwrongiidfixture\\.so - wrong IID .*SomeOtherApp")));
 
@@ -88,10 +89,12 @@ void TestPluginManager::acceptsHostPluginsAndRejectsTheRest()
 
     const QList<ExtensionSystem::RejectedPlugin> rejected = manager.rejectedPlugins();
     QCOMPARE(fileNames(rejected),
-             QStringList({ QStringLiteral("libnotaplugin.so"), QStringLiteral("libwrongiidfixture.so") }));
+             QStringList({ QStringLiteral("libnometadatafixture.so"), QStringLiteral("libnotaplugin.so"),
+                           QStringLiteral("libwrongiidfixture.so") }));
     QVERIFY(reasonFor(rejected, QStringLiteral("libnotaplugin.so")).startsWith(QLatin1String("load error: ")));
     QVERIFY(reasonFor(rejected, QStringLiteral("libwrongiidfixture.so")).startsWith(QLatin1String("wrong IID")));
-    QCOMPARE(rejectedSpy.count(), 2);
+    QCOMPARE(reasonFor(rejected, QStringLiteral("libnometadatafixture.so")), QStringLiteral("missing MetaData"));
+    QCOMPARE(rejectedSpy.count(), 3);
     QCOMPARE(rejectedSpy.at(1).at(1).toString(), rejected.at(1).reason);
 
     // Loading alone runs nothing of the plugins but their constructors.
@@ -111,9 +114,11 @@ void TestPluginManager::runsTheLifeCycleInOrder()
         qApp->setProperty("fixtureCalls", QStringList());
         // The destructor shuts down what was not shut down yet.
     }
+    // The service that alpha handed to deleteLater goes before the plugins,
+    // although no event loop runs.
     QCOMPARE(recordedCalls(),
-             QStringList({ "beta:aboutToShutdown", "alpha:aboutToShutdown", "beta:destroyed",
-                           "alpha:destroyed" }));
+             QStringList({ "beta:aboutToShutdown", "alpha:aboutToShutdown", "alpha:serviceDeleted",
+                           "beta:destroyed", "alpha:destroyed" }));
 }
 
 void TestPluginManager::failedInitializeIsLoggedAndSkipped()
