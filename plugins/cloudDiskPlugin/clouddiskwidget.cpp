@@ -462,12 +462,13 @@ void CloudDiskWidget::getSaveInfo(QString destId, QString fileName)
 void CloudDiskWidget::openBrowser(QString url)
 {
     const QUrl link(url, QUrl::TolerantMode);
-    const QString scheme = link.scheme().toLower();
+    if (!link.isValid())
+        return;
     // Only web links leave the classroom; a page must not reach local files
     // or other registered handlers through the desktop.
-    if (!link.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
-        qInfo() << "---classroom clouddisk print:"
-                << "openBrowser ignores a link that is not http or https:" << url;
+    const QString scheme = link.scheme().toLower();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
+        qInfo() << kLogPrefix << "openBrowser ignores a link that is not http or https:" << url;
         return;
     }
     QDesktopServices::openUrl(link);

@@ -12,6 +12,8 @@
 #include <QObject>
 #include <QSignalSpy>
 #include <QVariantList>
+#include <QVector>
+#include <QtTest>
 
 // Emits a signal of obj by its signature with the arguments in args, so that
 // a table of requests can drive the relays without knowing the emitter's class.
@@ -41,6 +43,75 @@ inline void flushDeferredDeletes()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
+}
+
+// One method of a class's own meta-object table, as the host and the page's
+// script find it by name.
+struct OwnMethod {
+    const char *signature;
+    const char *parameterNames; // comma-separated
+    QMetaMethod::MethodType type;
+    QMetaMethod::Access access;
+};
+
+// The page widget's signals 0 to 12, which the panel declares alike.
+inline QVector<OwnMethod> pageRequestSignals()
+{
+    const QMetaMethod::MethodType s = QMetaMethod::Signal;
+    const QMetaMethod::Access pub = QMetaMethod::Public;
+    return {
+        { "pptShowRequested(QString,QString,QSize,int)", "pptId,pptName,pptSize,totalPage", s, pub },
+        { "h5PptShowRequested(QString,QString,QSize,int)", "pptId,pptName,pptSize,totalPage", s, pub },
+        { "pptV8ShowRequested(QString,QString,QSize,int)", "pptId,pptName,pptSize,totalPage", s, pub },
+        { "videoShowRequested(QString,QString,QString,QSize)", "fileId,filename,fileUrl,size", s, pub },
+        { "audioShowRequested(QString,QString,QString,QString)", "fileId,filename,fileUrl,title", s,
+          pub },
+        { "pdfShowRequested(QString,QString,QString)", "fileId,filename,pdfFileUrl", s, pub },
+        { "textShowRequested(QString,QString,QString)", "fileId,filename,textFileUrl", s, pub },
+        { "thirdPartyShowRequested(QString,QString,QString,QString,QString)",
+          "fileId,filename,appUrl,fileUrl,size", s, pub },
+        { "edurlShowRequested(QString,QString,QString)", "fileId,filename,content", s, pub },
+        { "edbPathChanged(QString,QString)", ",", s, pub },
+        { "edtShowRequested(QString)", "edtFileUrl", s, pub },
+        { "imageShowRequested(QString)", "imageData", s, pub },
+        { "hideCloudDisk()", "", s, pub },
+    };
+}
+
+// Rows for checkOwnMethod: one per method, in table order.
+inline void addOwnMethodRows(const QVector<OwnMethod> &methods)
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QByteArray>("signature");
+    QTest::addColumn<QByteArray>("parameterNames");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("access");
+    for (int i = 0; i < methods.size(); ++i) {
+        const OwnMethod &m = methods.at(i);
+        QTest::addRow("%d %s", i, m.signature)
+            << i << methods.size() << QByteArray(m.signature) << QByteArray(m.parameterNames)
+            << int(m.type) << int(m.access);
+    }
+}
+
+// Compares the method at the current row's index after meta's offset.
+inline void checkOwnMethod(const QMetaObject &meta)
+{
+    QFETCH(int, index);
+    QFETCH(int, count);
+    QFETCH(QByteArray, signature);
+    QFETCH(QByteArray, parameterNames);
+    QFETCH(int, type);
+    QFETCH(int, access);
+
+    QCOMPARE(meta.methodCount() - meta.methodOffset(), count);
+    const QMetaMethod method = meta.method(meta.methodOffset() + index);
+    QCOMPARE(method.methodSignature(), signature);
+    QCOMPARE(method.parameterNames().join(','), parameterNames);
+    QCOMPARE(int(method.methodType()), type);
+    QCOMPARE(int(method.access()), access);
+    QCOMPARE(QByteArray(method.typeName()), QByteArray("void"));
 }
 
 #endif // CLOUDDISKTESTHELPERS_H

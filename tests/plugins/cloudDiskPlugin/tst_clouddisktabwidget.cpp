@@ -33,6 +33,9 @@ private slots:
     void init();
 
     void windowAndChildren();
+    void signalsAndSlots_data();
+    void signalsAndSlots();
+    void tabStyleSheet();
     void tabSet_data();
     void tabSet();
     void switchCloudDisk_data();
@@ -117,6 +120,38 @@ void TestCloudDiskTabWidget::windowAndChildren()
 
     // Nothing is loaded and no tab change has run before the manager asks.
     QCOMPARE(tabs->currentIndex(), 0);
+}
+
+// The manager relays these signals by name; the host's core engine and the
+// panel's own children reach the slots.
+void TestCloudDiskTabWidget::signalsAndSlots_data()
+{
+    const QMetaMethod::MethodType slot = QMetaMethod::Slot;
+    QVector<OwnMethod> methods = pageRequestSignals();
+    methods << OwnMethod{ "reloadClouddisk()", "", slot, QMetaMethod::Public }
+            << OwnMethod{ "refreshCloudDisk(CLOUD_DISK_TYPE)", "type", slot, QMetaMethod::Public }
+            << OwnMethod{ "reloadBtnClickSlot()", "", slot, QMetaMethod::Public }
+            << OwnMethod{ "showMyClouddisk()", "", slot, QMetaMethod::Public }
+            << OwnMethod{ "onTabCurrentChanged(int)", "index", slot, QMetaMethod::Private }
+            << OwnMethod{ "onMouseMove(int,int)", "dx,dy", slot, QMetaMethod::Private };
+    addOwnMethodRows(methods);
+}
+
+void TestCloudDiskTabWidget::signalsAndSlots()
+{
+    checkOwnMethod(CloudDiskTabWidget::staticMetaObject);
+}
+
+void TestCloudDiskTabWidget::tabStyleSheet()
+{
+    OruSettings::instance()->setUiLocaleLang(QLocale(QLocale::Chinese, QLocale::China));
+    const QString styleSheet = makePanel()->findChild<QTabWidget *>()->styleSheet();
+    QVERIFY(!styleSheet.contains(QLatin1Char('%')));
+    QCOMPARE(styleSheet.count(QStringLiteral("width: 80px; height: 24px;")), 3);
+    QVERIFY(styleSheet.startsWith(QLatin1String(
+        "QTabWidget:pane{background-color: #35363D; border: none;border-radius:3px;}"
+        "QTabWidget::tab-bar{alignment:left;}"
+        "QTabBar[currentIndex='0']:tab{background-color: #35363D; width: 80px; height: 24px; ")));
 }
 
 void TestCloudDiskTabWidget::tabSet_data()

@@ -1,4 +1,5 @@
 #include "clouddiskpagetest.h"
+#include "clouddisktesthelpers.h"
 #include "clouddiskwidget.h"
 #include "cloudwebbridge.h"
 #include "coreengine.h"
@@ -55,6 +56,8 @@ private slots:
 
     void construction();
     void constructionLoadsNothing();
+    void signalsAndSlots_data();
+    void signalsAndSlots();
 
     void pageAddressPerClassroomType_data();
     void pageAddressPerClassroomType();
@@ -221,6 +224,57 @@ void TestCloudDiskWidget::constructionLoadsNothing()
     QVERIFY(view()->url().isEmpty());
     QVERIFY(!view()->isLoadedFinished());
     QVERIFY(!m_widget->isFolderListEmpty());
+}
+
+// The panel relays the signals and the bridge calls the slots by name, so
+// names, parameters, order and access are all part of the interface.
+void TestCloudDiskWidget::signalsAndSlots_data()
+{
+    const QMetaMethod::MethodType slot = QMetaMethod::Slot;
+    const QMetaMethod::Access pub = QMetaMethod::Public;
+    const QMetaMethod::Access priv = QMetaMethod::Private;
+    QVector<OwnMethod> methods = pageRequestSignals();
+    methods << OwnMethod{ "signalShowMyClouddisk()", "", QMetaMethod::Signal, pub }
+            << OwnMethod{ "getPptId(QString,QString,QString,QString,QString)",
+                          "pptId,pptName,width,height,totalPage", slot, pub }
+            << OwnMethod{ "getH5PptId(QString,QString,int,int,int,bool,QString)",
+                          "pptId,pptName,width,pptHeight,totalPage,byClick,version", slot, pub }
+            << OwnMethod{ "getVideoFile(QString,QString,QString,QString,QString)",
+                          "fileId,filename,fileUrl,duration,resolution", slot, pub }
+            << OwnMethod{ "getAudioFile(QString,QString,QString,QString,QString)",
+                          "fileId,filename,fileUrl,duration,title", slot, pub }
+            << OwnMethod{ "getPdfFile(QString,QString,QString)", "fileId,filename,pdfFileUrl", slot,
+                          pub }
+            << OwnMethod{ "getTextFile(QString,QString,QString)", "fileId,filename,textFileUrl",
+                          slot, pub }
+            << OwnMethod{ "getThirdPartyFile(QString,QString,QString,QString,QString)",
+                          "fileId,filename,appUrl,fileUrl,widgetSize", slot, pub }
+            << OwnMethod{ "openEdurl(QString,QString,QString)", "fileId,filename,content", slot, pub }
+            << OwnMethod{ "getUrl(QString,QString)", "fileId,url", slot, pub }
+            << OwnMethod{ "openImgViewer(QString)", "imageData", slot, pub }
+            << OwnMethod{ "getEdbUrl(QString,QString)", "fileId,url", slot, pub }
+            << OwnMethod{ "getEdbInfo(QString)", "json", slot, pub }
+            << OwnMethod{ "getEdtUrl(QString)", "url", slot, pub }
+            << OwnMethod{ "getSaveInfo(QString,QString)", "destId,fileName", slot, pub }
+            << OwnMethod{ "selectEdbSavePath()", "", slot, pub }
+            << OwnMethod{ "folderListIsEmpty()", "", slot, pub }
+            << OwnMethod{ "openBrowser(QString)", "url", slot, pub }
+            << OwnMethod{ "reloadClouddisk()", "", slot, pub }
+            << OwnMethod{ "resetClouddisk()", "", slot, pub }
+            << OwnMethod{ "startLoading()", "", slot, pub }
+            << OwnMethod{ "basicReconnectedSlot()", "", slot, priv }
+            << OwnMethod{ "basicBreakdownSlot()", "", slot, priv }
+            << OwnMethod{ "pageLoadFinish()", "", slot, priv }
+            << OwnMethod{ "stopLoading()", "", slot, priv }
+            << OwnMethod{ "timeOutSlot()", "", slot, priv }
+            << OwnMethod{ "onHideCloudDisk()", "", slot, priv };
+    addOwnMethodRows(methods);
+}
+
+void TestCloudDiskWidget::signalsAndSlots()
+{
+    checkOwnMethod(CloudDiskWidget::staticMetaObject);
+    QCOMPARE(QByteArray(CloudDiskWidget::staticMetaObject.className()), QByteArray("CloudDiskWidget"));
 }
 
 void TestCloudDiskWidget::pageAddressPerClassroomType_data()

@@ -56,14 +56,21 @@ QString boxEvent(QMessageBox::Icon icon, const QString &text)
     return QStringLiteral("box:%1|%2|%3").arg(int(icon)).arg(OruUtils::getMessageBoxTitle(icon), text);
 }
 
-// The entry log line as Qt's debug stream writes it: texts quoted.
+// A text as Qt's debug stream writes it: quoted, with quotes and backslashes escaped.
+QString quoted(QString text)
+{
+    return QLatin1Char('"')
+        + text.replace(QLatin1Char('\\'), QLatin1String("\\\\"))
+              .replace(QLatin1Char('"'), QLatin1String("\\\""))
+        + QLatin1Char('"');
+}
+
+// The entry log line: the marker, then every text quoted.
 QString entryLine(const QStringList &args)
 {
     QStringList parts(QStringLiteral("@@@@@"));
-    for (QString arg : args)
-        parts << QLatin1Char('"') + arg.replace(QLatin1Char('\\'), QLatin1String("\\\\"))
-                        .replace(QLatin1Char('"'), QLatin1String("\\\""))
-                  + QLatin1Char('"');
+    for (const QString &arg : args)
+        parts << quoted(arg);
     return parts.join(QLatin1Char(' '));
 }
 
@@ -529,28 +536,40 @@ void TestFileRequests::openBrowser_data()
 {
     QTest::addColumn<QString>("url");
     QTest::addColumn<bool>("opened");
-    QTest::newRow("https") << "https://example.org/lesson?id=1" << true;
-    QTest::newRow("http") << "http://example.org/" << true;
-    QTest::newRow("upper-case scheme") << "HTTPS://example.org/" << true;
-    QTest::newRow("blank in path") << "https://example.org/a b" << true;
-    QTest::newRow("file") << "file:///etc/passwd" << false;
-    QTest::newRow("javascript") << "javascript:alert(1)" << false;
-    QTest::newRow("smb") << "smb://server/share" << false;
-    QTest::newRow("no scheme") << "example.org" << false;
-    QTest::newRow("invalid") << "http://[::1" << false;
-    QTest::newRow("empty") << "" << false;
+    // Only a well-formed link that is refused for its scheme is logged; an
+    // address that is no link at all is dropped in silence.
+    QTest::addColumn<bool>("logged");
+    QTest::newRow("https") << "https://example.org/lesson?id=1" << true << false;
+    QTest::newRow("http") << "http://example.org/" << true << false;
+    QTest::newRow("upper-case scheme") << "HTTPS://example.org/" << true << false;
+    QTest::newRow("blank in path") << "https://example.org/a b" << true << false;
+    QTest::newRow("file") << "file:///etc/passwd" << false << true;
+    QTest::newRow("javascript") << "javascript:alert(1)" << false << true;
+    QTest::newRow("smb") << "smb://server/share" << false << true;
+    QTest::newRow("no scheme") << "example.org" << false << true;
+    QTest::newRow("invalid") << "http://[::1" << false << false;
+    QTest::newRow("empty") << "" << false << false;
 }
 
 void TestFileRequests::openBrowser()
 {
     QFETCH(QString, url);
     QFETCH(bool, opened);
+    QFETCH(bool, logged);
     m_widget->openBrowser(url);
     QCOMPARE(m_urls.urls,
              opened ? QList<QUrl>({ QUrl(url, QUrl::TolerantMode) }) : QList<QUrl>());
-    // A refused link leaves one log line and nothing for the user.
-    QCOMPARE(infoLines.size(), opened ? 0 : 1);
+    // A refused link leaves at most one log line and nothing for the user.
+    if (logged) {
+        QCOMPARE(infoLines.size(), 1);
+        QVERIFY2(infoLines.first().startsWith(QLatin1String("---classroom clouddisk print: "))
+                     && infoLines.first().endsWith(QLatin1Char(' ') + quoted(url)),
+                 qPrintable(infoLines.first()));
+    } else {
+        QCOMPARE(infoLines, QStringList());
+    }
     QCOMPARE(m_events, QStringList());
+    QVERIFY(m_boxes.isEmpty());
 }
 
 QTEST_MAIN(TestFileRequests)
