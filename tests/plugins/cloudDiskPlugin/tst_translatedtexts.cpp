@@ -1,0 +1,172 @@
+// Every text a person sees goes through the translator, in the context of the
+// class that shows it, and placeholders are filled in after the look-up.
+
+#include "clouddisktabwidget.h"
+#include "clouddiskwidget.h"
+#include "model.h"
+#include "orumessagebox.h"
+#include "orusettings.h"
+#include "waitingspinnerwidget.h"
+
+#include <QCoreApplication>
+#include <QPushButton>
+#include <QScopedPointer>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTranslator>
+#include <QtTest>
+
+namespace {
+
+struct SourceText {
+    const char *context;
+    const char *source;
+};
+
+const SourceText kSourceTexts[] = {
+    { "CloudDiskTabWidget", "Reload" },
+    { "CloudDiskTabWidget", "My CloudDisk" },
+    { "CloudDiskTabWidget", "Company CloudDisk" },
+    { "CloudDiskWidget", "Loading" },
+    { "CloudDiskWidget", "Unable to open file %1, parameter error!" },
+    { "CloudDiskWidget", "Cannot open image file in double teacher master classroom." },
+    { "CloudDiskWidget", "Cannot open edb file in double teacher master classroom." },
+};
+
+// Knows exactly the source texts above, each only in its own context, and
+// marks its translations with angle brackets. A text looked up in another
+// context, or after its %1 was filled, stays unmarked.
+class MarkingTranslator : public QTranslator
+{
+public:
+    bool isEmpty() const override { return false; }
+
+    QString translate(const char *context, const char *sourceText, const char *disambiguation,
+                      int n) const override
+    {
+        Q_UNUSED(disambiguation);
+        Q_UNUSED(n);
+        for (const SourceText &known : kSourceTexts) {
+            if (qstrcmp(context, known.context) == 0 && qstrcmp(sourceText, known.source) == 0)
+                return QStringLiteral("<%1>").arg(QString::fromUtf8(sourceText));
+        }
+        return QString();
+    }
+};
+
+enum Place { TabTitles, ReloadButton, SpinnerText, ThirdPartyBox, ImageBox, EdbBox, EdbInfoBox };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Place)
+
+class TestTranslatedTexts : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void shownTexts_data();
+    void shownTexts();
+
+private:
+    QStringList textsAt(Place place);
+
+    QTemporaryDir m_dir;
+    MarkingTranslator m_translator;
+    QScopedPointer<CloudDiskTabWidget> m_panel;
+    QScopedPointer<CloudDiskWidget> m_page;
+    QStringList m_boxTexts;
+};
+
+void TestTranslatedTexts::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    OruSettings::setFilePath(m_dir.filePath(QStringLiteral("settings.ini")));
+    QVERIFY(QCoreApplication::installTranslator(&m_translator));
+    OruMessageBox::setAutoClose(true);
+    OruMessageBox::setShownHandler(
+        [this](QMessageBox::Icon, const QString &, const QString &text) { m_boxTexts << text; });
+
+    Model::getInstance()->setLocalRole(MessageProcessor::eIdentityStudent);
+    m_panel.reset(new CloudDiskTabWidget(nullptr));
+    m_page.reset(new CloudDiskWidget(nullptr));
+}
+
+void TestTranslatedTexts::cleanupTestCase()
+{
+    OruMessageBox::setShownHandler(nullptr);
+    Model::getInstance()->setMasterClassroom(false);
+    m_page.reset();
+    m_panel.reset();
+    QCoreApplication::removeTranslator(&m_translator);
+}
+
+QStringList TestTranslatedTexts::textsAt(Place place)
+{
+    m_boxTexts.clear();
+    Model::getInstance()->setMasterClassroom(place == ImageBox || place == EdbBox
+                                             || place == EdbInfoBox);
+    switch (place) {
+    case TabTitles: {
+        QTabWidget *tabs = m_panel->findChild<QTabWidget *>();
+        QStringList titles;
+        for (int i = 0; tabs && i < tabs->count(); ++i)
+            titles << tabs->tabText(i);
+        return titles;
+    }
+    case ReloadButton:
+        return QStringList(m_panel->findChild<QPushButton *>(QStringLiteral("reloadBtn"))->text());
+    case SpinnerText:
+        m_page->startLoading();
+        return QStringList(m_page->findChild<WaitingSpinnerWidget *>()->text());
+    case ThirdPartyBox:
+        m_page->getThirdPartyFile(QStringLiteral("g1"), QStringLiteral("Game %2"),
+                                  QStringLiteral("app://game"), QStringLiteral("g1.zip"),
+                                  QStringLiteral("800x600"));
+        break;
+    case ImageBox:
+        m_page->getUrl(QStringLiteral("i1"), QStringLiteral("img/photo.png"));
+        break;
+    case EdbBox:
+        m_page->getEdbUrl(QStringLiteral("e1"), QStringLiteral("edb/board.edb"));
+        break;
+    case EdbInfoBox:
+        m_page->getEdbInfo(QStringLiteral("{\"fileUrl\":\"edb/board.edb\"}"));
+        break;
+    }
+    return m_boxTexts;
+}
+
+void TestTranslatedTexts::shownTexts_data()
+{
+    QTest::addColumn<Place>("place");
+    QTest::addColumn<QStringList>("texts");
+
+    QTest::newRow("tab titles") << TabTitles
+                                << QStringList{ "<Company CloudDisk>", "<My CloudDisk>" };
+    QTest::newRow("reload button") << ReloadButton << QStringList{ "<Reload>" };
+    QTest::newRow("spinner") << SpinnerText << QStringList{ "<Loading>" };
+    // The file name goes in after the look-up, and is not scanned again.
+    QTest::newRow("third-party warning")
+        << ThirdPartyBox << QStringList{ "<Unable to open file Game %2, parameter error!>" };
+    QTest::newRow("image refusal")
+        << ImageBox
+        << QStringList{ "<Cannot open image file in double teacher master classroom.>" };
+    QTest::newRow("edb refusal")
+        << EdbBox << QStringList{ "<Cannot open edb file in double teacher master classroom.>" };
+    QTest::newRow("edb description refusal")
+        << EdbInfoBox
+        << QStringList{ "<Cannot open edb file in double teacher master classroom.>" };
+}
+
+void TestTranslatedTexts::shownTexts()
+{
+    QFETCH(Place, place);
+    QFETCH(QStringList, texts);
+    QCOMPARE(textsAt(place), texts);
+}
+
+QTEST_MAIN(TestTranslatedTexts)
+#include "tst_translatedtexts.moc"
