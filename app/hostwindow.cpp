@@ -69,6 +69,7 @@ HostWindow::HostWindow(UiLanguage *language, QWidget *parent)
     , m_language(language)
 {
     buildUi();
+    nameControls();
     retranslate();
     syncControls();
     connectControls();
@@ -78,6 +79,26 @@ HostWindow::HostWindow(UiLanguage *language, QWidget *parent)
 void HostWindow::setPanelHost(PanelHost *panelHost)
 {
     m_panelHost = panelHost;
+}
+
+// Tests and scripts find the controls by these names.
+void HostWindow::nameControls()
+{
+    m_role->setObjectName(QStringLiteral("roleBox"));
+    m_schoolId->setObjectName(QStringLiteral("schoolIdEdit"));
+    m_classroomType->setObjectName(QStringLiteral("classroomTypeBox"));
+    m_master->setObjectName(QStringLiteral("masterClassroomCheck"));
+    m_policy->setObjectName(QStringLiteral("policyBox"));
+    m_languageBox->setObjectName(QStringLiteral("languageBox"));
+    m_breakdown->setObjectName(QStringLiteral("breakdownButton"));
+    m_reconnected->setObjectName(QStringLiteral("reconnectedButton"));
+    m_refreshMy->setObjectName(QStringLiteral("refreshMyButton"));
+    m_refreshCompany->setObjectName(QStringLiteral("refreshCompanyButton"));
+    m_open->setObjectName(QStringLiteral("openButton"));
+    m_switchMy->setObjectName(QStringLiteral("switchMyButton"));
+    m_switchCompany->setObjectName(QStringLiteral("switchCompanyButton"));
+    m_drop->setObjectName(QStringLiteral("dropButton"));
+    m_received->setObjectName(QStringLiteral("receivedList"));
 }
 
 void HostWindow::buildUi()

@@ -38,6 +38,7 @@ protected:
 
 private:
     void buildUi();
+    void nameControls();
     void retranslate();
     void connectControls();
     void applyPolicy();

@@ -3,6 +3,7 @@
 #include "desktoplinks.h"
 #include "eventlog.h"
 #include "hostoptions.h"
+#include "hostrecording.h"
 #include "hostwindow.h"
 #include "managersignals.h"
 #include "messagelog.h"
@@ -19,7 +20,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QJsonArray>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrlQuery>
@@ -35,18 +35,6 @@ int startError(const QString &message)
 {
     std::fprintf(stderr, "classroom-host: %s\n", qPrintable(message));
     return kStartErrorExitCode;
-}
-
-QString iconName(QMessageBox::Icon icon)
-{
-    switch (icon) {
-    case QMessageBox::Information: return QStringLiteral("information");
-    case QMessageBox::Warning: return QStringLiteral("warning");
-    case QMessageBox::Critical: return QStringLiteral("critical");
-    case QMessageBox::Question: return QStringLiteral("question");
-    case QMessageBox::NoIcon: break;
-    }
-    return QStringLiteral("none");
 }
 
 // The base address of every cloud disk page. The built-in page learns from
@@ -86,35 +74,6 @@ void setUpClassroom(const HostOptions &options)
     const QString base = pageBaseUrl(options);
     engine->setCloudDiskPageBaseUrl(base);
     engine->setCloudDiskUrlPrefix(options.hasPrefix ? options.prefix : defaultUrlPrefix(base));
-}
-
-void recordHostCalls(EventLog *log)
-{
-    QObject::connect(OruEngine::CoreEngine::instance(), &OruEngine::CoreEngine::cloudDiskPageUrlRequested, log,
-                     [log](CLOUD_DISK_TYPE type, quint64 courseId, quint64 classroomId, quint64 folderId,
-                           const QString &url) {
-                         // 64-bit ids do not fit a JSON number: they go as decimal text.
-                         log->record({{QStringLiteral("event"), QStringLiteral("pageUrl")},
-                                      {QStringLiteral("args"),
-                                       QJsonArray{int(type), QString::number(courseId),
-                                                  QString::number(classroomId), QString::number(folderId)}},
-                                      {QStringLiteral("url"), url}});
-                     });
-    QObject::connect(Model::getInstance(), &Model::imageShown, log, [log](const QString &imageUrl) {
-        log->record({{QStringLiteral("event"), QStringLiteral("showImage")},
-                     {QStringLiteral("args"), QJsonArray{imageUrl}}});
-    });
-    QObject::connect(Model::getInstance(), &Model::edbShown, log,
-                     [log](const QString &fileId, const QString &fileUrl, const QString &fileName) {
-                         log->record({{QStringLiteral("event"), QStringLiteral("showEdb")},
-                                      {QStringLiteral("args"), QJsonArray{fileId, fileUrl, fileName}}});
-                     });
-    OruMessageBox::setShownHandler([log](QMessageBox::Icon icon, const QString &title, const QString &text) {
-        log->record({{QStringLiteral("event"), QStringLiteral("box")},
-                     {QStringLiteral("icon"), iconName(icon)},
-                     {QStringLiteral("title"), title},
-                     {QStringLiteral("text"), text}});
-    });
 }
 
 void recordPlugins(const ExtensionSystem::PluginManager &manager, EventLog *log)
@@ -181,7 +140,7 @@ int main(int argc, char **argv)
         language.apply(OruSettings::instance()->getUiLocaleLang().name());
 
     setUpClassroom(options);
-    recordHostCalls(&events);
+    HostRecording::recordHostCalls(&events);
     OruMessageBox::setAutoClose(options.autoCloseBoxes);
     DesktopLinks desktopLinks(&events, !options.isScripted());
 
@@ -209,12 +168,7 @@ int main(int argc, char **argv)
     QObject::connect(&events, &EventLog::recorded, &window, &HostWindow::addEvent);
     PanelHost panelHost(manager, &window, &events);
     window.setPanelHost(&panelHost);
-    QObject::connect(&managerSignals, &ManagerSignals::received, &events,
-                     [&events](const QString &name, const QVariantList &args) {
-                         events.record({{QStringLiteral("event"), QStringLiteral("signal")},
-                                        {QStringLiteral("name"), name},
-                                        {QStringLiteral("args"), EventLog::toJson(args)}});
-                     });
+    HostRecording::recordManagerSignals(&managerSignals, &events);
     QObject::connect(&managerSignals, &ManagerSignals::hideRequested, &panelHost, &PanelHost::hide);
 
     ScriptedRun run(&panelHost, &events);

@@ -12,9 +12,24 @@ UiLanguage::UiLanguage(QObject *parent)
 {
 }
 
+namespace {
+QString &chosenTranslationsDir()
+{
+    static QString directory;
+    return directory;
+}
+} // namespace
+
 QString UiLanguage::translationsDir()
 {
+    if (!chosenTranslationsDir().isEmpty())
+        return chosenTranslationsDir();
     return QDir(QCoreApplication::applicationDirPath() + QLatin1String("/../translations")).absolutePath();
+}
+
+void UiLanguage::setTranslationsDir(const QString &directory)
+{
+    chosenTranslationsDir() = directory;
 }
 
 bool UiLanguage::apply(const QString &name)

@@ -15,8 +15,10 @@ class UiLanguage : public QObject
 public:
     explicit UiLanguage(QObject *parent = nullptr);
 
-    // Where the compiled translations are: translations/ beside bin/.
+    // Where the compiled translations are: translations/ beside bin/, unless
+    // another folder is set (a program that does not live in bin/).
     static QString translationsDir();
+    static void setTranslationsDir(const QString &directory);
 
     // "en" or an empty name: the source texts. Returns false when there is
     // no translation for the language (the source texts are used then).

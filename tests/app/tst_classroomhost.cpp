@@ -21,6 +21,7 @@ struct HostRun
     bool finished = false;
     int exitCode = -1;
     QString stdErr;
+    QString log;  // the host's --log file
     QList<QJsonObject> events;
     // Lines that are not one JSON object opening with its "event" member.
     QList<QByteArray> badLines;
@@ -85,8 +86,10 @@ HostRun runHost(const QStringList &arguments, const QString &pluginDir = QString
     run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     run.stdErr = QString::fromLocal8Bit(process.readAllStandardError());
     QFile log(dir.filePath(QStringLiteral("host.log")));
-    if (log.open(QIODevice::ReadOnly))
-        run.stdErr += QString::fromUtf8(log.readAll());
+    if (log.open(QIODevice::ReadOnly)) {
+        run.log = QString::fromUtf8(log.readAll());
+        run.stdErr += run.log;
+    }
     QFile file(eventsFile);
     if (file.open(QIODevice::ReadOnly)) {
         for (const QByteArray &line : file.readAll().split('\n')) {
@@ -135,6 +138,8 @@ private slots:
     void defaultPageFlows_data();
     void defaultPageFlows();
     void emptyCompanyDiskAndScreenshot();
+    void timeoutEndsTheRun();
+    void switchAfterCreatingThePanel();
 
 private:
     const HostRun &defaultPageRun();
@@ -470,6 +475,44 @@ void TestClassroomHost::emptyCompanyDiskAndScreenshot()
     QImage image(shot);
     QVERIFY(!image.isNull());
     QVERIFY(image.width() >= 400 && image.height() >= 300);
+}
+
+void TestClassroomHost::timeoutEndsTheRun()
+{
+    // The page never shows the awaited title.
+    const HostRun run = runHost({QStringLiteral("--page-url"), testPage("ready.html"),
+                                 QStringLiteral("--exit-on-title"), QStringLiteral("never"),
+                                 QStringLiteral("--timeout"), QStringLiteral("1500")});
+    QVERIFY2(run.finished, qPrintable(run.dump()));
+    QCOMPARE(run.exitCode, 3);
+    QCOMPARE(run.events.last(), (QJsonObject{{QStringLiteral("event"), QStringLiteral("quit")},
+                                             {QStringLiteral("reason"), QStringLiteral("timeout")}}));
+    QCOMPARE(run.ofKind(QStringLiteral("panel")).size(), 1);
+
+    // Every line of the host's log: time, level, file:line, function, message.
+    const QRegularExpression line(QStringLiteral(
+        "^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}\\S* (debug|info|warning|critical) \\S+:\\d+ .+: .*$"));
+    const QStringList lines = run.log.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QVERIFY(!lines.isEmpty());
+    for (const QString &text : lines)
+        QVERIFY2(line.match(text).hasMatch(), qPrintable(text));
+    // The plugin's own lines come with their source context.
+    const QStringList pageLines = lines.filter(QStringLiteral("---classroom clouddisk print:"));
+    QVERIFY2(!pageLines.filter(QRegularExpression(QStringLiteral(
+                 " info \\S*clouddiskwidget\\.cpp:\\d+ .*setCloudDiskType.*: ---classroom clouddisk print:"))).isEmpty(),
+             qPrintable(pageLines.join(QLatin1Char('\n'))));
+}
+
+void TestClassroomHost::switchAfterCreatingThePanel()
+{
+    const HostRun run = runHost({QStringLiteral("--page-url"), testPage("ready.html"),
+                                 QStringLiteral("--switch"), QStringLiteral("4"),
+                                 QStringLiteral("--exit-on-title"), QStringLiteral("ready")});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.dump()));
+    const QList<QJsonObject> tabs = run.ofKind(QStringLiteral("tab"));
+    QVERIFY2(!tabs.isEmpty(), qPrintable(run.dump()));
+    QVERIFY(run.indexOf(QStringLiteral("tab")) > run.indexOf(QStringLiteral("panel")));
+    QCOMPARE(tabs.last().value(QLatin1String("title")).toString(), QStringLiteral("My CloudDisk"));
 }
 
 QTEST_MAIN(TestClassroomHost)
