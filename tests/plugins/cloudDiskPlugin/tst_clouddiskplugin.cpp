@@ -50,6 +50,7 @@ private slots:
     void metaData_data();
     void metaData();
     void topLevelMetaData();
+    void metaDataEntryPoint();
     void oneInstance();
     void shutdownBeforeInitializeDoesNothing();
     void initializePutsManagerIntoPool();
@@ -162,6 +163,19 @@ void TestCloudDiskPlugin::topLevelMetaData()
 #else
     QCOMPARE(top.value(QStringLiteral("debug")).toBool(), true);
 #endif
+}
+
+// The host may ask the library itself rather than read the section.
+void TestCloudDiskPlugin::metaDataEntryPoint()
+{
+    QLibrary library(QString::fromLatin1(kPluginPath));
+    using MetaDataFunction = const char *(*)();
+    auto query = reinterpret_cast<MetaDataFunction>(library.resolve("qt_plugin_query_metadata"));
+    QVERIFY2(query, qPrintable(library.errorString()));
+    const char *block = query();
+    QVERIFY(block);
+    QVERIFY(qstrncmp(block, "QTMETADATA", 10) == 0);
+    QCOMPARE(query(), block);
 }
 
 void TestCloudDiskPlugin::oneInstance()
