@@ -18,6 +18,7 @@
 #include <QJsonObject>
 #include <QStringList>
 #include <QTimer>
+#include <QtNumeric>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -264,6 +265,16 @@ QSize videoSize(const QString &resolution)
     return QSize(kDefaultVideoWidth, kDefaultVideoHeight);
 }
 
+// A height text as a number; 0 when it does not convert. toDouble() returns
+// an infinity for an overflow ("1e400") and accepts "nan" and "inf", none of
+// which is a height.
+double heightValue(const QString &text)
+{
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    return ok && qIsFinite(value) ? value : 0.0;
+}
+
 // The third-party application's sizes: at least two "<w>x<h>" entries, of
 // which the first two need a height that is not 0 once truncated.
 bool isValidWidgetSize(const QString &widgetSize)
@@ -273,7 +284,7 @@ bool isValidWidgetSize(const QString &widgetSize)
         return false;
     for (int i = 0; i < 2; ++i) {
         const QStringList parts = sizes.at(i).split(QLatin1Char('x'));
-        if (parts.size() != 2 || std::trunc(parts.at(1).toDouble()) == 0.0)
+        if (parts.size() != 2 || std::trunc(heightValue(parts.at(1))) == 0.0)
             return false;
     }
     return true;
