@@ -496,7 +496,10 @@ void TestClassroomHost::timeoutEndsTheRun()
     QVERIFY(!lines.isEmpty());
     for (const QString &text : lines)
         QVERIFY2(line.match(text).hasMatch(), qPrintable(text));
-    // The plugin's own lines come with their source context.
+    // The host's and the plugin's own lines come with their source context.
+    QVERIFY2(!lines.filter(QRegularExpression(QStringLiteral(
+                 " info \\S*pluginmanager\\.cpp:\\d+ .*loadPlugin.*: PluginManager: loaded"))).isEmpty(),
+             qPrintable(run.log));
     const QStringList pageLines = lines.filter(QStringLiteral("---classroom clouddisk print:"));
     QVERIFY2(!pageLines.filter(QRegularExpression(QStringLiteral(
                  " info \\S*clouddiskwidget\\.cpp:\\d+ .*setCloudDiskType.*: ---classroom clouddisk print:"))).isEmpty(),
