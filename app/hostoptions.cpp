@@ -4,14 +4,14 @@
 
 namespace {
 
-struct OptionSpec
+struct KnownOption
 {
     const char *name;
     const char *valueName;  // nullptr: a flag without a value
     const char *help;
 };
 
-const OptionSpec kOptions[] = {
+const KnownOption kOptions[] = {
     {"plugins", "DIR", "directory of the plugin libraries (default: the build's plugins/)"},
     {"role", "N", "local role, 0..255 (1 teacher, 129 teacher on a second device)"},
     {"school-id", "N", "school id, unsigned 64-bit"},
@@ -77,22 +77,22 @@ bool HostOptions::parse(const QStringList &arguments, HostOptions *options, QStr
             name = name.left(equals);
             inlineValue = true;
         }
-        const OptionSpec *spec = nullptr;
-        for (const OptionSpec &candidate : kOptions) {
+        const KnownOption *known = nullptr;
+        for (const KnownOption &candidate : kOptions) {
             if (name == QLatin1String(candidate.name))
-                spec = &candidate;
+                known = &candidate;
         }
-        if (!spec) {
+        if (!known) {
             *error = QStringLiteral("unknown option --%1 (see --help)").arg(name);
             return false;
         }
-        if (spec->valueName && !inlineValue) {
+        if (known->valueName && !inlineValue) {
             if (i + 1 >= arguments.size()) {
-                *error = QStringLiteral("option --%1 needs a value %2").arg(name, QLatin1String(spec->valueName));
+                *error = QStringLiteral("option --%1 needs a value %2").arg(name, QLatin1String(known->valueName));
                 return false;
             }
             value = arguments.at(++i);
-        } else if (!spec->valueName && inlineValue) {
+        } else if (!known->valueName && inlineValue) {
             *error = QStringLiteral("option --%1 takes no value").arg(name);
             return false;
         }
@@ -165,11 +165,11 @@ QString HostOptions::helpText()
 {
     QString text = QStringLiteral("Usage: classroom-host [options]\n"
                                   "The classroom host: loads the cloud disk plugin and shows its panel.\n\n");
-    for (const OptionSpec &spec : kOptions) {
-        QString left = QStringLiteral("  --%1").arg(QLatin1String(spec.name));
-        if (spec.valueName)
-            left += QLatin1Char(' ') + QLatin1String(spec.valueName);
-        text += left.leftJustified(26) + QLatin1String(spec.help) + QLatin1Char('\n');
+    for (const KnownOption &known : kOptions) {
+        QString left = QStringLiteral("  --%1").arg(QLatin1String(known.name));
+        if (known.valueName)
+            left += QLatin1Char(' ') + QLatin1String(known.valueName);
+        text += left.leftJustified(26) + QLatin1String(known.help) + QLatin1Char('\n');
     }
     text += QStringLiteral("\nExit codes: 0 done, 2 bad start (options, plugins), 3 time-out.\n");
     return text;
