@@ -1,8 +1,8 @@
 // The page's file requests: what each slot checks and converts, what it sends
 // on and in which order, what it refuses and what it logs.
 
+#include "clouddiskrequestlog.h"
 #include "clouddiskwidget.h"
-#include "cloudwebbridge.h"
 #include "coreengine.h"
 #include "model.h"
 #include "orumessagebox.h"
@@ -20,6 +20,9 @@
 
 #include <limits>
 
+using CloudDiskRequestLog::note;
+using CloudDiskRequestLog::sizeText;
+
 namespace {
 
 const char kPrefix[] = "https://files.example/disk/";
@@ -34,16 +37,6 @@ void captureInfo(QtMsgType type, const QMessageLogContext &context, const QStrin
         infoLines.append(message);
     else if (defaultHandler)
         defaultHandler(type, context, message);
-}
-
-QString sizeText(const QSize &size)
-{
-    return QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
-}
-
-QString note(const char *kind, const QStringList &parts)
-{
-    return QLatin1String(kind) + QLatin1Char(':') + parts.join(QLatin1Char(','));
 }
 
 QString prefixed(const char *address)
@@ -118,7 +111,6 @@ private slots:
     void openBrowser();
 
 private:
-    void recordEvents();
     void call(const QString &slot, QStringList args);
     OruWebView *view() const { return m_widget->findChild<OruWebView *>(); }
 
@@ -148,7 +140,7 @@ void TestFileRequests::initTestCase()
         QDesktopServices::setUrlHandler(QLatin1String(scheme), &m_urls, "open");
 
     m_widget = new CloudDiskWidget(nullptr);
-    recordEvents();
+    CloudDiskRequestLog::record(m_widget, this, &m_events, CloudDiskRequestLog::BridgeAlerts);
 }
 
 void TestFileRequests::cleanupTestCase()
@@ -169,60 +161,6 @@ void TestFileRequests::init()
     m_boxes.clear();
     m_urls.urls.clear();
     infoLines.clear();
-}
-
-// Everything the widget and the model announce, in one list, in order.
-void TestFileRequests::recordEvents()
-{
-    CloudDiskWidget *w = m_widget;
-    auto slides = [this](const char *kind) {
-        return [this, kind](QString id, QString name, QSize size, int pages) {
-            m_events << note(kind, { id, name, sizeText(size), QString::number(pages) });
-        };
-    };
-    connect(w, &CloudDiskWidget::pptShowRequested, this, slides("ppt"));
-    connect(w, &CloudDiskWidget::h5PptShowRequested, this, slides("h5ppt"));
-    connect(w, &CloudDiskWidget::pptV8ShowRequested, this, slides("v8ppt"));
-    connect(w, &CloudDiskWidget::videoShowRequested, this,
-            [this](QString id, QString name, QString url, QSize size) {
-                m_events << note("video", { id, name, url, sizeText(size) });
-            });
-    connect(w, &CloudDiskWidget::audioShowRequested, this,
-            [this](QString id, QString name, QString url, QString title) {
-                m_events << note("audio", { id, name, url, title });
-            });
-    connect(w, &CloudDiskWidget::pdfShowRequested, this,
-            [this](QString id, QString name, QString url) {
-                m_events << note("pdf", { id, name, url });
-            });
-    connect(w, &CloudDiskWidget::textShowRequested, this,
-            [this](QString id, QString name, QString url) {
-                m_events << note("text", { id, name, url });
-            });
-    connect(w, &CloudDiskWidget::thirdPartyShowRequested, this,
-            [this](QString id, QString name, QString appUrl, QString url, QString size) {
-                m_events << note("third", { id, name, appUrl, url, size });
-            });
-    connect(w, &CloudDiskWidget::edurlShowRequested, this,
-            [this](QString id, QString name, QString content) {
-                m_events << note("edurl", { id, name, content });
-            });
-    connect(w, &CloudDiskWidget::edbPathChanged, this, [this](QString dest, QString name) {
-        m_events << note("edbPath", { dest, name });
-    });
-    connect(w, &CloudDiskWidget::edtShowRequested, this,
-            [this](QString url) { m_events << note("edt", { url }); });
-    connect(w, &CloudDiskWidget::imageShowRequested, this,
-            [this](QString data) { m_events << note("imageData", { data }); });
-    connect(w, &CloudDiskWidget::hideCloudDisk, this, [this]() { m_events << "hide"; });
-    connect(w->findChild<CloudWebBridge *>(), &CloudWebBridge::alertSystem, this,
-            [this](QString text) { m_events << note("alert", { text }); });
-    connect(Model::getInstance(), &Model::imageShown, this,
-            [this](const QString &url) { m_events << note("image", { url }); });
-    connect(Model::getInstance(), &Model::edbShown, this,
-            [this](const QString &id, const QString &url, const QString &name) {
-                m_events << note("edb", { id, url, name });
-            });
 }
 
 // Calls a slot whose parameters are all texts, as the bridge does: directly.
@@ -256,13 +194,13 @@ void TestFileRequests::requests_data()
     };
 
     same("audio", "getAudioFile", { "a1", "Song.mp3", "audio/a1.mp3", "00:03:10", "Song" },
-         { "audio:a1,Song.mp3,audio/a1.mp3,Song", "hide" });
+         { "audio:a1|Song.mp3|audio/a1.mp3|Song", "hide" });
     same("pdf", "getPdfFile", { "p1", "Book.pdf", "pdf/p1.pdf" },
-         { "pdf:p1,Book.pdf,pdf/p1.pdf", "hide" });
+         { "pdf:p1|Book.pdf|pdf/p1.pdf", "hide" });
     same("text", "getTextFile", { "t1", "Notes.txt", "txt/t1.txt" },
-         { "text:t1,Notes.txt,txt/t1.txt", "hide" });
+         { "text:t1|Notes.txt|txt/t1.txt", "hide" });
     same("edurl", "openEdurl", { "u1", "Link", "{\"href\":\"x\"}" },
-         { "edurl:u1,Link,{\"href\":\"x\"}", "hide" });
+         { "edurl:u1|Link|{\"href\":\"x\"}", "hide" });
     same("image data", "openImgViewer", { "data:image/png;base64,iVBORw0KGgo=" },
          { "imageData:data:image/png;base64,iVBORw0KGgo=", "hide" });
 
@@ -335,7 +273,7 @@ void TestFileRequests::requests_data()
     row("master edb info no json", true, "getEdbInfo", { "not json" }, edbRefused, edbRefused);
     const QStringList edt = { note("edt", { prefixed("edt/t.edt") }), "hide" };
     row("master edt", true, "getEdtUrl", { "edt/t.edt" }, edt, edt);
-    const QStringList pdf = { "pdf:p1,Book.pdf,pdf/p1.pdf", "hide" };
+    const QStringList pdf = { "pdf:p1|Book.pdf|pdf/p1.pdf", "hide" };
     row("master pdf", true, "getPdfFile", { "p1", "Book.pdf", "pdf/p1.pdf" }, pdf, pdf);
 }
 
@@ -453,7 +391,7 @@ void TestFileRequests::h5Version()
     QFETCH(QString, kind);
     m_widget->getH5PptId(QStringLiteral("s2"), QStringLiteral("Deck"), 1280, 720, 4, byClick,
                          version);
-    QCOMPARE(m_events, QStringList({ kind + QStringLiteral(":s2,Deck,640x360,4"), "hide" }));
+    QCOMPARE(m_events, QStringList({ kind + QStringLiteral(":s2|Deck|640x360|4"), "hide" }));
 }
 
 void TestFileRequests::h5EntryLogKeepsNumbersAndFlag()
@@ -485,7 +423,7 @@ void TestFileRequests::alertReachesPage()
     webView->page()->runJavaScript(
         QStringLiteral("myCloudDiskWindow.getH5PptId('s6', 'Deck', 1280, 720, 4, false, 'i8')"));
     QTRY_COMPARE(m_events.size(), 4);
-    QCOMPARE(m_events.mid(2), QStringList({ "v8ppt:s6,Deck,640x360,4", "hide" }));
+    QCOMPARE(m_events.mid(2), QStringList({ "v8ppt:s6|Deck|640x360|4", "hide" }));
 }
 
 void TestFileRequests::saveInfoLoadsFolder_data()
@@ -527,7 +465,7 @@ void TestFileRequests::saveInfoLoadsFolder()
     model->setClassroomType(0);
 
     QCOMPARE(m_events, QStringList({ note("edbPath", { destId, "plan.edb" }),
-                                     QStringLiteral("page:5,7,9,%1").arg(folder) }));
+                                     QStringLiteral("page:5|7|9|%1").arg(folder) }));
     QTRY_COMPARE(view()->url(), QUrl::fromUserInput(page));
     QVERIFY(linesStartingWith(QStringLiteral("@@@@@")).isEmpty());
 }

@@ -26,18 +26,16 @@
 // - Texts of several megabytes pass unchanged.
 
 #include "clouddiskpagetest.h"
+#include "clouddiskrequestlog.h"
 #include "clouddiskwidget.h"
-#include "cloudwebbridge.h"
 #include "coreengine.h"
 #include "model.h"
 #include "orumessagebox.h"
 #include "orusettings.h"
 #include "oruwebview.h"
 
-#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QDesktopServices>
-#include <QSize>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QtTest>
@@ -45,39 +43,15 @@
 #include <functional>
 #include <memory>
 
+using CloudDiskRequestLog::note;
+using CloudDiskRequestLog::shown;
+
 namespace {
 
 const char kPrefix[] = "https://files.example/";
 const char kPptAlert[] = "alert:alertSystem('ppt data error!')";
 const char kLessonInfo[] = "{\"identity\":\"1\",\"sid\":\"0\"}";
 const int kHugeLength = 3 * 1024 * 1024;
-
-// Long texts are compared by length and digest, so that a failure stays
-// readable.
-QString shown(const QString &text)
-{
-    if (text.size() <= 64)
-        return text;
-    const QByteArray digest = QCryptographicHash::hash(
-        QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2),
-        QCryptographicHash::Md5);
-    return QStringLiteral("<%1 chars, md5 %2>")
-        .arg(text.size())
-        .arg(QString::fromLatin1(digest.toHex().left(12)));
-}
-
-QString note(const char *kind, const QStringList &parts)
-{
-    QStringList texts;
-    for (const QString &part : parts)
-        texts << shown(part);
-    return QLatin1String(kind) + QLatin1Char(':') + texts.join(QLatin1Char('|'));
-}
-
-QString sizeText(const QSize &size)
-{
-    return QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
-}
 
 QString huge()
 {
@@ -253,57 +227,11 @@ void TestHostilePage::loadPage()
     QVERIFY(waitForPage(QStringLiteral("document.title"), QStringLiteral("ready")));
 }
 
-// Everything that leaves the widget, in one list, in order.
+// Everything that leaves the widget, in one list, in order. The page's
+// alerts are read from the page itself, after the widget's own events.
 void TestHostilePage::record()
 {
-    CloudDiskWidget *w = m_widget;
-    auto slides = [this](const char *kind) {
-        return [this, kind](QString id, QString name, QSize size, int pages) {
-            m_events << note(kind, { id, name, sizeText(size), QString::number(pages) });
-        };
-    };
-    connect(w, &CloudDiskWidget::pptShowRequested, this, slides("ppt"));
-    connect(w, &CloudDiskWidget::h5PptShowRequested, this, slides("h5"));
-    connect(w, &CloudDiskWidget::pptV8ShowRequested, this, slides("v8"));
-    connect(w, &CloudDiskWidget::videoShowRequested, this,
-            [this](QString id, QString name, QString url, QSize size) {
-                m_events << note("video", { id, name, url, sizeText(size) });
-            });
-    connect(w, &CloudDiskWidget::audioShowRequested, this,
-            [this](QString id, QString name, QString url, QString title) {
-                m_events << note("audio", { id, name, url, title });
-            });
-    connect(w, &CloudDiskWidget::pdfShowRequested, this,
-            [this](QString id, QString name, QString url) {
-                m_events << note("pdf", { id, name, url });
-            });
-    connect(w, &CloudDiskWidget::textShowRequested, this,
-            [this](QString id, QString name, QString url) {
-                m_events << note("text", { id, name, url });
-            });
-    connect(w, &CloudDiskWidget::thirdPartyShowRequested, this,
-            [this](QString id, QString name, QString appUrl, QString url, QString size) {
-                m_events << note("third", { id, name, appUrl, url, size });
-            });
-    connect(w, &CloudDiskWidget::edurlShowRequested, this,
-            [this](QString id, QString name, QString content) {
-                m_events << note("edurl", { id, name, content });
-            });
-    connect(w, &CloudDiskWidget::edbPathChanged, this, [this](QString dest, QString name) {
-        m_events << note("savePath", { dest, name });
-    });
-    connect(w, &CloudDiskWidget::edtShowRequested, this,
-            [this](QString url) { m_events << note("edt", { url }); });
-    connect(w, &CloudDiskWidget::imageShowRequested, this,
-            [this](QString data) { m_events << note("imageData", { data }); });
-    connect(w, &CloudDiskWidget::hideCloudDisk, this, [this]() { m_events << "hide"; });
-    connect(w, &CloudDiskWidget::signalShowMyClouddisk, this, [this]() { m_events << "myDisk"; });
-    connect(Model::getInstance(), &Model::imageShown, this,
-            [this](const QString &url) { m_events << note("image", { url }); });
-    connect(Model::getInstance(), &Model::edbShown, this,
-            [this](const QString &id, const QString &url, const QString &name) {
-                m_events << note("edb", { id, url, name });
-            });
+    CloudDiskRequestLog::record(m_widget, this, &m_events, CloudDiskRequestLog::MyDiskShown);
     connect(OruEngine::CoreEngine::instance(), &OruEngine::CoreEngine::cloudDiskPageUrlRequested,
             this, [this](CLOUD_DISK_TYPE, quint64, quint64, quint64 folder, const QString &) {
                 m_events << note("page", { QString::number(folder) });
@@ -395,24 +323,24 @@ void TestHostilePage::hostileCalls_data()
     row("slide texts too few", 0, {});
     row("slide texts too many", 0, {});
 
-    row("h5 ints as texts", 1, { note("v8", { "h", "n", "640x360", "12" }), "hide" });
+    row("h5 ints as texts", 1, { note("v8ppt", { "h", "n", "640x360", "12" }), "hide" });
     row("h5 ints as non-numbers", 1, { kPptAlert });
     // 640.4 rounds to 640, 100.5 to 101 and 2.5 to 3.
-    row("h5 ints as fractions", 1, { note("h5", { "h", "n", "640x101", "3" }), "hide" });
+    row("h5 ints as fractions", 1, { note("h5ppt", { "h", "n", "640x101", "3" }), "hide" });
     row("h5 ints negative fractions", 1, { kPptAlert });
     row("h5 ints as null", 0, {});
-    row("h5 ints as flags", 1, { note("h5", { "h", "n", "640x360", "1" }), "hide" });
+    row("h5 ints as flags", 1, { note("h5ppt", { "h", "n", "640x360", "1" }), "hide" });
     row("h5 ints as NaN and Infinity", 0, {});
     row("h5 ints as objects", 0, {});
     row("h5 ints negative", 1, { kPptAlert });
-    row("h5 ints at the limits", 1, { note("h5", { "h", "n", "640x640", "2147483647" }), "hide" });
-    row("h5 ints overflow the product", 1, { note("h5", { "h", "n", "640x320", "1" }), "hide" });
+    row("h5 ints at the limits", 1, { note("h5ppt", { "h", "n", "640x640", "2147483647" }), "hide" });
+    row("h5 ints overflow the product", 1, { note("h5ppt", { "h", "n", "640x320", "1" }), "hide" });
     // The web channel cuts 4294967936 to 640 before the widget sees it.
-    row("h5 ints beyond int wrap", 1, { note("h5", { "h", "n", "640x480", "1" }), "hide" });
+    row("h5 ints beyond int wrap", 1, { note("h5ppt", { "h", "n", "640x480", "1" }), "hide" });
     row("h5 ints huge", 1, { kPptAlert });
     // An array is no text: the call is dropped, so it cannot pass for "i8".
     row("h5 version not a text", 0, {});
-    row("h5 version huge", 1, { note("h5", { "h", "n", "640x480", "1" }), "hide" });
+    row("h5 version huge", 1, { note("h5ppt", { "h", "n", "640x480", "1" }), "hide" });
     row("h5 too few", 0, {});
 
     row("video resolution as a number", 1, { video("200x120"), "hide" });
@@ -537,7 +465,7 @@ void TestHostilePage::flagConversion()
         QCOMPARE(m_log.lines, QStringList());
         return;
     }
-    QCOMPARE(m_events, QStringList({ note("v8", { "h", "n", "300x200", "4" }), "hide" }));
+    QCOMPARE(m_events, QStringList({ note("v8ppt", { "h", "n", "300x200", "4" }), "hide" }));
     QCOMPARE(m_log.lines,
              QStringList(QStringLiteral("@@@@@ \"h\" \"n\" 300 200 4 %1 \"i8\"").arg(logged)));
 }
@@ -569,7 +497,7 @@ void TestHostilePage::saveInfoFolder()
     page(QStringLiteral("document.title = 'leaving'; window.myCloudDiskWindow.getSaveInfo(%1, 'f'); 0")
              .arg(destId));
     QVERIFY(waitForPage(QStringLiteral("document.title"), QStringLiteral("ready")));
-    QCOMPARE(m_events, QStringList({ note("savePath", { savePath, "f" }), note("page", { folder }) }));
+    QCOMPARE(m_events, QStringList({ note("edbPath", { savePath, "f" }), note("page", { folder }) }));
     const QUrlQuery query(m_widget->findChild<OruWebView *>()->url());
     QCOMPARE(query.queryItemValue(QStringLiteral("folder")), folder);
     QCOMPARE(m_log.count, 0);
