@@ -78,10 +78,10 @@ void setUpClassroom(const HostOptions &options)
 
 void recordPlugins(const ExtensionSystem::PluginManager &manager, EventLog *log)
 {
-    for (const ExtensionSystem::PluginSpec &spec : manager.plugins()) {
+    for (const ExtensionSystem::PluginSpec &entry : manager.plugins()) {
         log->record({{QStringLiteral("event"), QStringLiteral("plugin")},
-                     {QStringLiteral("name"), spec.name},
-                     {QStringLiteral("version"), spec.version}});
+                     {QStringLiteral("name"), entry.name},
+                     {QStringLiteral("version"), entry.version}});
     }
     for (const ExtensionSystem::RejectedPlugin &rejected : manager.rejectedPlugins()) {
         log->record({{QStringLiteral("event"), QStringLiteral("rejected")},

@@ -117,15 +117,15 @@ bool PluginManager::loadPlugin(const QString &fileName)
     if (!plugin)
         return rejectWith(QStringLiteral("the instance is not an ExtensionSystem::IPlugin"));
 
-    PluginSpec spec;
-    spec.fileName = fileName;
-    spec.metaData = metaData.value(QStringLiteral("MetaData")).toObject();
-    spec.name = spec.metaData.value(QStringLiteral("Name")).toString();
-    spec.version = spec.metaData.value(QStringLiteral("Version")).toString();
-    spec.plugin = plugin;
-    spec.loader = loader;
-    m_plugins.append(spec);
-    qInfo() << "PluginManager: loaded" << spec.name << spec.version << "from" << fileName;
+    PluginSpec entry;
+    entry.fileName = fileName;
+    entry.metaData = metaData.value(QStringLiteral("MetaData")).toObject();
+    entry.name = entry.metaData.value(QStringLiteral("Name")).toString();
+    entry.version = entry.metaData.value(QStringLiteral("Version")).toString();
+    entry.plugin = plugin;
+    entry.loader = loader;
+    m_plugins.append(entry);
+    qInfo() << "PluginManager: loaded" << entry.name << entry.version << "from" << fileName;
     return true;
 }
 
@@ -139,21 +139,21 @@ void PluginManager::reject(const QString &fileName, const QString &reason)
 
 void PluginManager::initializePlugins()
 {
-    for (PluginSpec &spec : m_plugins) {
-        if (spec.initialized)
+    for (PluginSpec &entry : m_plugins) {
+        if (entry.initialized)
             continue;
         QString error;
-        spec.initialized = spec.plugin->initialize(m_arguments, &error);
-        if (!spec.initialized)
-            qWarning().noquote() << "PluginManager:" << spec.name << "failed to initialize:" << error;
+        entry.initialized = entry.plugin->initialize(m_arguments, &error);
+        if (!entry.initialized)
+            qWarning().noquote() << "PluginManager:" << entry.name << "failed to initialize:" << error;
     }
-    for (const PluginSpec &spec : qAsConst(m_plugins)) {
-        if (spec.initialized)
-            spec.plugin->extensionsInitialized();
+    for (const PluginSpec &entry : qAsConst(m_plugins)) {
+        if (entry.initialized)
+            entry.plugin->extensionsInitialized();
     }
-    for (const PluginSpec &spec : qAsConst(m_plugins)) {
-        if (spec.initialized)
-            spec.plugin->delayedInitialize();
+    for (const PluginSpec &entry : qAsConst(m_plugins)) {
+        if (entry.initialized)
+            entry.plugin->delayedInitialize();
     }
 }
 

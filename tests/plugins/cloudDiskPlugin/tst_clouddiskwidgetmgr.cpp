@@ -83,8 +83,8 @@ void TestCloudDiskWidgetMgr::initTestCase()
     m_pluginManager.reset(new ExtensionSystem::PluginManager);
     m_pluginManager->loadPlugins(QStringLiteral(CLASSROOM_PLUGIN_DIR));
     bool found = false;
-    for (const ExtensionSystem::PluginSpec &spec : m_pluginManager->plugins())
-        found = found || spec.name == QLatin1String("CloudDiskPlugin");
+    for (const ExtensionSystem::PluginSpec &entry : m_pluginManager->plugins())
+        found = found || entry.name == QLatin1String("CloudDiskPlugin");
     QVERIFY(found);
     m_pluginManager->initializePlugins();
 
