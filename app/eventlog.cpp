@@ -8,8 +8,7 @@
 
 EventLog::EventLog(QObject *parent)
     : QObject(parent)
-{
-}
+{ }
 
 EventLog::~EventLog()
 {
@@ -25,7 +24,8 @@ bool EventLog::open(const QString &fileName, QString *error)
         ? m_file->open(stdout, QIODevice::WriteOnly | QIODevice::Unbuffered)
         : (m_file->setFileName(fileName), m_file->open(QIODevice::WriteOnly | QIODevice::Truncate));
     if (!ok) {
-        *error = QStringLiteral("option --events: cannot write '%1': %2").arg(fileName, m_file->errorString());
+        *error = QStringLiteral("option --events: cannot write '%1': %2")
+                     .arg(fileName, m_file->errorString());
         delete m_file;
         m_file = nullptr;
     }
@@ -39,8 +39,8 @@ QByteArray EventLog::eventLine(const QJsonObject &event)
     QJsonObject rest = event;
     const QJsonValue kind = rest.take(QStringLiteral("event"));
     const QByteArray members = QJsonDocument(rest).toJson(QJsonDocument::Compact);
-    QByteArray line = QJsonDocument(QJsonObject{{QStringLiteral("event"), kind}})
-                          .toJson(QJsonDocument::Compact);
+    QByteArray line =
+        QJsonDocument(QJsonObject{{QStringLiteral("event"), kind}}).toJson(QJsonDocument::Compact);
     if (members.size() > 2) {
         line.chop(1);
         line += ',' + members.mid(1);

@@ -1,13 +1,12 @@
 #include "hostoptions.h"
 
 
-
 namespace {
 
 struct KnownOption
 {
     const char *name;
-    const char *valueName;  // nullptr: a flag without a value
+    const char *valueName; // nullptr: a flag without a value
     const char *help;
 };
 
@@ -65,7 +64,8 @@ bool HostOptions::parse(const QStringList &arguments, HostOptions *options, QStr
     for (int i = 1; i < arguments.size(); ++i) {
         QString argument = arguments.at(i);
         if (!argument.startsWith(QLatin1String("--")) || argument.size() == 2) {
-            *error = QStringLiteral("unexpected argument '%1' (options begin with --)").arg(argument);
+            *error =
+                QStringLiteral("unexpected argument '%1' (options begin with --)").arg(argument);
             return false;
         }
         QString name = argument.mid(2);
@@ -88,7 +88,8 @@ bool HostOptions::parse(const QStringList &arguments, HostOptions *options, QStr
         }
         if (known->valueName && !inlineValue) {
             if (i + 1 >= arguments.size()) {
-                *error = QStringLiteral("option --%1 needs a value %2").arg(name, QLatin1String(known->valueName));
+                *error = QStringLiteral("option --%1 needs a value %2")
+                             .arg(name, QLatin1String(known->valueName));
                 return false;
             }
             value = arguments.at(++i);
@@ -98,7 +99,8 @@ bool HostOptions::parse(const QStringList &arguments, HostOptions *options, QStr
         }
 
         const auto badNumber = [&](const char *what) {
-            *error = QStringLiteral("option --%1: '%2' is not %3").arg(name, value, QLatin1String(what));
+            *error =
+                QStringLiteral("option --%1: '%2' is not %3").arg(name, value, QLatin1String(what));
             return false;
         };
         bool ok = true;
@@ -163,8 +165,9 @@ bool HostOptions::parse(const QStringList &arguments, HostOptions *options, QStr
 
 QString HostOptions::helpText()
 {
-    QString text = QStringLiteral("Usage: classroom-host [options]\n"
-                                  "The classroom host: loads the cloud disk plugin and shows its panel.\n\n");
+    QString text = QStringLiteral(
+        "Usage: classroom-host [options]\n"
+        "The classroom host: loads the cloud disk plugin and shows its panel.\n\n");
     for (const KnownOption &known : kOptions) {
         QString left = QStringLiteral("  --%1").arg(QLatin1String(known.name));
         if (known.valueName)

@@ -23,12 +23,12 @@ struct HostOptions
     QString prefix;
     QString settingsFile;
     bool companyEmpty = false;
-    int switchType = 0;  // 0: no switch after creating the panel
+    int switchType = 0; // 0: no switch after creating the panel
     QString eventsFile;
     bool autoCloseBoxes = false;
     bool hasExitTitle = false;
     QString exitOnTitle;
-    int timeoutMs = 0;   // 0: no time limit
+    int timeoutMs = 0; // 0: no time limit
     QString screenshotFile;
     QString logFile;
     bool help = false;

@@ -111,14 +111,15 @@ void HostWindow::buildUi()
         m_role->addItem(QString(), role);
     m_schoolLabel = new QLabel(m_classroomBox);
     m_schoolId = new QLineEdit(m_classroomBox);
-    m_schoolId->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{1,20}")), m_schoolId));
+    m_schoolId->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[0-9]{1,20}")), m_schoolId));
     m_typeLabel = new QLabel(m_classroomBox);
     m_classroomType = new QSpinBox(m_classroomBox);
     m_classroomType->setRange(-1, 1000);
     m_master = new QCheckBox(m_classroomBox);
     m_policyLabel = new QLabel(m_classroomBox);
     m_policy = new QComboBox(m_classroomBox);
-    m_policy->addItem(QString());  // nothing stored
+    m_policy->addItem(QString()); // nothing stored
     for (const char *policy : {"AlwaysClose", "AlwaysStay", "HoldAltToClose", "HoldAltToStay"})
         m_policy->addItem(QLatin1String(policy), QLatin1String(policy));
     m_languageLabel = new QLabel(m_classroomBox);
@@ -180,7 +181,8 @@ void HostWindow::retranslate()
     setWindowTitle(tr("Classroom host"));
     m_classroomBox->setTitle(tr("Classroom"));
     m_roleLabel->setText(tr("Local role"));
-    const QStringList roleNames = {tr("0 Student"), tr("1 Teacher"), tr("2 Assistant"), tr("3 Auditor"),
+    const QStringList roleNames = {tr("0 Student"),         tr("1 Teacher"),
+                                   tr("2 Assistant"),       tr("3 Auditor"),
                                    tr("128 Second device"), tr("129 Teacher, second device")};
     for (int i = 0; i < roleNames.size(); ++i)
         m_role->setItemText(i, roleNames.at(i));
@@ -211,7 +213,8 @@ void HostWindow::syncControls()
     const QSignalBlocker roleBlocker(m_role);
     const int roleIndex = m_role->findData(int(model->getLocalRole()->role()));
     if (roleIndex < 0)
-        m_role->addItem(QString::number(int(model->getLocalRole()->role())), int(model->getLocalRole()->role()));
+        m_role->addItem(QString::number(int(model->getLocalRole()->role())),
+                        int(model->getLocalRole()->role()));
     m_role->setCurrentIndex(roleIndex >= 0 ? roleIndex : m_role->count() - 1);
     const QSignalBlocker schoolBlocker(m_schoolId);
     m_schoolId->setText(QString::number(model->getSchoolId()));
@@ -220,7 +223,8 @@ void HostWindow::syncControls()
     const QSignalBlocker masterBlocker(m_master);
     m_master->setChecked(model->getClassroomState()->isMasterClassroom());
     const QSignalBlocker policyBlocker(m_policy);
-    const QString policy = OruSettings::instance()->getSetting(QLatin1String(kPolicyKey)).toString();
+    const QString policy =
+        OruSettings::instance()->getSetting(QLatin1String(kPolicyKey)).toString();
     int policyIndex = policy.isEmpty() ? 0 : m_policy->findData(policy);
     if (policyIndex < 0) {
         m_policy->addItem(policy, policy);
@@ -236,31 +240,46 @@ void HostWindow::connectControls()
 {
     Model *model = Model::getInstance();
     OruEngine::CoreEngine *engine = OruEngine::CoreEngine::instance();
-    connect(m_role, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this, model](int index) {
-        model->setLocalRole(MessageProcessor::eIdentity(m_role->itemData(index).toInt()));
-    });
-    connect(m_schoolId, &QLineEdit::textEdited, this, [model](const QString &text) {
-        model->setSchoolId(text.toULongLong());
-    });
+    connect(m_role, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            [this, model](int index) {
+                model->setLocalRole(MessageProcessor::eIdentity(m_role->itemData(index).toInt()));
+            });
+    connect(m_schoolId, &QLineEdit::textEdited, this,
+            [model](const QString &text) { model->setSchoolId(text.toULongLong()); });
     connect(m_classroomType, QOverload<int>::of(&QSpinBox::valueChanged), this,
             [model](int type) { model->setClassroomType(type); });
-    connect(m_master, &QCheckBox::toggled, this, [model](bool master) { model->setMasterClassroom(master); });
-    connect(m_policy, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &HostWindow::applyPolicy);
-    connect(m_languageBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this](int index) {
-        m_language->apply(m_languageBox->itemData(index).toString());
-    });
+    connect(m_master, &QCheckBox::toggled, this,
+            [model](bool master) { model->setMasterClassroom(master); });
+    connect(m_policy, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &HostWindow::applyPolicy);
+    connect(m_languageBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            [this](int index) { m_language->apply(m_languageBox->itemData(index).toString()); });
 
-    connect(m_breakdown, &QPushButton::clicked, engine, &OruEngine::CoreEngine::raiseBasicBreakdown);
-    connect(m_reconnected, &QPushButton::clicked, engine, &OruEngine::CoreEngine::raiseBasicReconnected);
-    connect(m_refreshMy, &QPushButton::clicked, engine, [engine] { engine->raiseRefreshCloudDisk(MY_CLOUD_DISK); });
+    connect(m_breakdown, &QPushButton::clicked, engine,
+            &OruEngine::CoreEngine::raiseBasicBreakdown);
+    connect(m_reconnected, &QPushButton::clicked, engine,
+            &OruEngine::CoreEngine::raiseBasicReconnected);
+    connect(m_refreshMy, &QPushButton::clicked, engine,
+            [engine] { engine->raiseRefreshCloudDisk(MY_CLOUD_DISK); });
     connect(m_refreshCompany, &QPushButton::clicked, engine,
             [engine] { engine->raiseRefreshCloudDisk(COMPANY_CLOUD_DISK); });
 
-    connect(m_open, &QPushButton::clicked, this, [this] { if (m_panelHost) m_panelHost->open(); });
-    connect(m_switchMy, &QPushButton::clicked, this, [this] { if (m_panelHost) m_panelHost->switchTo(MY_CLOUD_DISK); });
-    connect(m_switchCompany, &QPushButton::clicked, this,
-            [this] { if (m_panelHost) m_panelHost->switchTo(COMPANY_CLOUD_DISK); });
-    connect(m_drop, &QPushButton::clicked, this, [this] { if (m_panelHost) m_panelHost->drop(); });
+    connect(m_open, &QPushButton::clicked, this, [this] {
+        if (m_panelHost)
+            m_panelHost->open();
+    });
+    connect(m_switchMy, &QPushButton::clicked, this, [this] {
+        if (m_panelHost)
+            m_panelHost->switchTo(MY_CLOUD_DISK);
+    });
+    connect(m_switchCompany, &QPushButton::clicked, this, [this] {
+        if (m_panelHost)
+            m_panelHost->switchTo(COMPANY_CLOUD_DISK);
+    });
+    connect(m_drop, &QPushButton::clicked, this, [this] {
+        if (m_panelHost)
+            m_panelHost->drop();
+    });
 }
 
 void HostWindow::applyPolicy()
@@ -286,9 +305,10 @@ QString HostWindow::summary(const QJsonObject &event)
     const QString kind = event.value(QLatin1String("event")).toString();
     QString text;
     if (kind == QLatin1String("signal")) {
-        text = event.value(QLatin1String("name")).toString() + shownArgs(event.value(QLatin1String("args")));
-    } else if (kind == QLatin1String("showImage") || kind == QLatin1String("showEdb")
-               || kind == QLatin1String("pageUrl")) {
+        text = event.value(QLatin1String("name")).toString() +
+            shownArgs(event.value(QLatin1String("args")));
+    } else if (kind == QLatin1String("showImage") || kind == QLatin1String("showEdb") ||
+               kind == QLatin1String("pageUrl")) {
         text = QStringLiteral("%1%2").arg(kind, shownArgs(event.value(QLatin1String("args"))));
     } else if (kind == QLatin1String("box")) {
         text = QStringLiteral("box [%1] %2: %3")
@@ -296,7 +316,8 @@ QString HostWindow::summary(const QJsonObject &event)
                         event.value(QLatin1String("title")).toString(),
                         shortened(event.value(QLatin1String("text")).toString()));
     } else if (kind == QLatin1String("openUrl")) {
-        text = QStringLiteral("link to the desktop: ") + shortened(event.value(QLatin1String("url")).toString());
+        text = QStringLiteral("link to the desktop: ") +
+            shortened(event.value(QLatin1String("url")).toString());
     } else {
         QStringList parts;
         for (auto it = event.begin(); it != event.end(); ++it) {
@@ -310,7 +331,8 @@ QString HostWindow::summary(const QJsonObject &event)
 
 void HostWindow::addEvent(const QJsonObject &event)
 {
-    const QString line = QTime::currentTime().toString(QStringLiteral("HH:mm:ss  ")) + summary(event);
+    const QString line = QTime::currentTime().toString(QStringLiteral("HH:mm:ss  ")) +
+        summary(event);
     m_received->addItem(line);
     m_received->scrollToBottom();
 }

@@ -42,7 +42,8 @@ int startError(const QString &message)
 QString pageBaseUrl(const HostOptions &options)
 {
     // A plain file path is taken as a local page.
-    QUrl url = QUrl::fromUserInput(options.pageUrl.isEmpty() ? QLatin1String(kDefaultPage) : options.pageUrl,
+    QUrl url = QUrl::fromUserInput(options.pageUrl.isEmpty() ? QLatin1String(kDefaultPage)
+                                                             : options.pageUrl,
                                    QDir::currentPath(), QUrl::AssumeLocalFile);
     if (options.companyEmpty) {
         QUrlQuery query(url);
@@ -130,7 +131,8 @@ int main(int argc, char **argv)
     else if (options.isScripted())
         OruSettings::setFilePath(settingsDir.filePath(QStringLiteral("classroom-host.ini")));
     if (options.hasPolicy) {
-        OruSettings::instance()->setSetting(QStringLiteral("Courseware/ClouddiskPolicy"), options.policy);
+        OruSettings::instance()->setSetting(QStringLiteral("Courseware/ClouddiskPolicy"),
+                                            options.policy);
         OruSettings::instance()->sync();
     }
     UiLanguage language;
@@ -155,8 +157,10 @@ int main(int argc, char **argv)
     auto *manager = ExtensionSystem::PluginManager::getObject<ICloudDiskMgr>();
     if (!manager) {
         pluginManager.shutdown();
-        return startError(QStringLiteral("no cloud disk manager (ICloudDiskMgr) in the object pool: "
-                                         "no plugin in %1 provides one").arg(pluginDir));
+        return startError(
+            QStringLiteral("no cloud disk manager (ICloudDiskMgr) in the object pool: "
+                           "no plugin in %1 provides one")
+                .arg(pluginDir));
     }
     ManagerSignals managerSignals;
     if (!managerSignals.connectTo(manager, &error)) {

@@ -6,8 +6,7 @@
 
 ManagerSignals::ManagerSignals(QObject *parent)
     : QObject(parent)
-{
-}
+{ }
 
 QStringList ManagerSignals::signatures()
 {
@@ -34,7 +33,8 @@ bool ManagerSignals::connectTo(QObject *manager, QString *error)
     const QMetaObject *receiverMeta = metaObject();
     QVector<QPair<QMetaMethod, QMetaMethod>> pairs;
     for (const QString &signature : signatures()) {
-        const QByteArray normalized = QMetaObject::normalizedSignature(signature.toLatin1().constData());
+        const QByteArray normalized = QMetaObject::normalizedSignature(
+            signature.toLatin1().constData());
         const int signalIndex = senderMeta->indexOfSignal(normalized.constData());
         if (signalIndex < 0) {
             *error = QStringLiteral("the cloud disk manager (%1) has no signal %2")
@@ -55,27 +55,32 @@ void ManagerSignals::report(const char *name, const QVariantList &args)
     emit received(QLatin1String(name), args);
 }
 
-void ManagerSignals::pptShowWindowRequested(QString pptId, QString pptName, QSize pptSize, int totalPage)
+void ManagerSignals::pptShowWindowRequested(QString pptId, QString pptName, QSize pptSize,
+                                            int totalPage)
 {
     report("pptShowWindowRequested", {pptId, pptName, pptSize, totalPage});
 }
 
-void ManagerSignals::h5pptShowWindowRequested(QString pptId, QString pptName, QSize pptSize, int totalPage)
+void ManagerSignals::h5pptShowWindowRequested(QString pptId, QString pptName, QSize pptSize,
+                                              int totalPage)
 {
     report("h5pptShowWindowRequested", {pptId, pptName, pptSize, totalPage});
 }
 
-void ManagerSignals::pptV8ShowWindowRequested(QString pptId, QString pptName, QSize pptSize, int totalPage)
+void ManagerSignals::pptV8ShowWindowRequested(QString pptId, QString pptName, QSize pptSize,
+                                              int totalPage)
 {
     report("pptV8ShowWindowRequested", {pptId, pptName, pptSize, totalPage});
 }
 
-void ManagerSignals::videoShowRequested(QString fileId, QString filename, QString fileUrl, QSize resolution)
+void ManagerSignals::videoShowRequested(QString fileId, QString filename, QString fileUrl,
+                                        QSize resolution)
 {
     report("videoShowRequested", {fileId, filename, fileUrl, resolution});
 }
 
-void ManagerSignals::audioShowRequested(QString fileId, QString filename, QString fileUrl, QString title)
+void ManagerSignals::audioShowRequested(QString fileId, QString filename, QString fileUrl,
+                                        QString title)
 {
     report("audioShowRequested", {fileId, filename, fileUrl, title});
 }

@@ -14,11 +14,16 @@ FILE *g_logFile = stderr;
 const char *levelName(QtMsgType type)
 {
     switch (type) {
-    case QtDebugMsg: return "debug";
-    case QtInfoMsg: return "info";
-    case QtWarningMsg: return "warning";
-    case QtCriticalMsg: return "critical";
-    case QtFatalMsg: return "fatal";
+    case QtDebugMsg:
+        return "debug";
+    case QtInfoMsg:
+        return "info";
+    case QtWarningMsg:
+        return "warning";
+    case QtCriticalMsg:
+        return "critical";
+    case QtFatalMsg:
+        return "fatal";
     }
     return "unknown";
 }
@@ -26,13 +31,13 @@ const char *levelName(QtMsgType type)
 void writeLine(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     const QByteArray line = QStringLiteral("%1 %2 %3:%4 %5: %6\n")
-        .arg(QDateTime::currentDateTime().toString(Qt::ISODateWithMs),
-             QLatin1String(levelName(type)),
-             QLatin1String(context.file ? context.file : "?"),
-             QString::number(context.line),
-             QLatin1String(context.function ? context.function : "?"),
-             message)
-        .toUtf8();
+                                .arg(QDateTime::currentDateTime().toString(Qt::ISODateWithMs),
+                                     QLatin1String(levelName(type)),
+                                     QLatin1String(context.file ? context.file : "?"),
+                                     QString::number(context.line),
+                                     QLatin1String(context.function ? context.function : "?"),
+                                     message)
+                                .toUtf8();
     std::fwrite(line.constData(), 1, size_t(line.size()), g_logFile);
     std::fflush(g_logFile);
     if (type == QtFatalMsg)

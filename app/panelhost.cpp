@@ -21,8 +21,7 @@ PanelHost::PanelHost(ICloudDiskMgr *manager, QWidget *window, EventLog *log, QOb
     , m_manager(manager)
     , m_window(window)
     , m_log(log)
-{
-}
+{ }
 
 QWidget *PanelHost::panel() const
 {
@@ -86,7 +85,8 @@ void PanelHost::placePanel()
     // The panel follows its contents' size hint unless the host gives it one.
     if (m_panel->width() < 400 || m_panel->height() < 300)
         m_panel->resize(kPanelSize);
-    const QRect screen = (m_window->screen() ? m_window->screen() : QGuiApplication::primaryScreen())
+    const QRect screen = (m_window->screen() ? m_window->screen()
+                                             : QGuiApplication::primaryScreen())
                              ->availableGeometry();
     QPoint topLeft = m_window->frameGeometry().topRight() + QPoint(12, 0);
     if (topLeft.x() + m_panel->width() > screen.right())

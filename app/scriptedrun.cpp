@@ -12,7 +12,7 @@ namespace {
 // Time for a page's script to fill the page after its load has finished and
 // for the renderer to deliver the frame.
 const int kSettleMs = 1200;
-}
+} // namespace
 
 ScriptedRun::ScriptedRun(PanelHost *panelHost, EventLog *log, QObject *parent)
     : QObject(parent)
@@ -31,7 +31,8 @@ void ScriptedRun::setExitTitle(const QString &title)
 
 void ScriptedRun::setTimeout(int milliseconds)
 {
-    QTimer::singleShot(milliseconds, this, [this] { finish(QStringLiteral("timeout"), TimeoutExitCode); });
+    QTimer::singleShot(milliseconds, this,
+                       [this] { finish(QStringLiteral("timeout"), TimeoutExitCode); });
 }
 
 void ScriptedRun::setScreenshotFile(const QString &fileName)

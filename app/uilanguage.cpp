@@ -9,8 +9,7 @@
 
 UiLanguage::UiLanguage(QObject *parent)
     : QObject(parent)
-{
-}
+{ }
 
 namespace {
 QString &chosenTranslationsDir()
@@ -24,7 +23,8 @@ QString UiLanguage::translationsDir()
 {
     if (!chosenTranslationsDir().isEmpty())
         return chosenTranslationsDir();
-    return QDir(QCoreApplication::applicationDirPath() + QLatin1String("/../translations")).absolutePath();
+    return QDir(QCoreApplication::applicationDirPath() + QLatin1String("/../translations"))
+        .absolutePath();
 }
 
 void UiLanguage::setTranslationsDir(const QString &directory)
@@ -46,7 +46,8 @@ bool UiLanguage::apply(const QString &name)
     if (locale.language() == QLocale::English || locale.language() == QLocale::C)
         return true;
     auto *translator = new QTranslator(this);
-    if (!translator->load(locale, QStringLiteral("classroom"), QStringLiteral("_"), translationsDir())) {
+    if (!translator->load(locale, QStringLiteral("classroom"), QStringLiteral("_"),
+                          translationsDir())) {
         delete translator;
         qWarning("no translation for the UI language %s in %s", qPrintable(name),
                  qPrintable(translationsDir()));

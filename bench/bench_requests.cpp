@@ -59,7 +59,8 @@ void BenchRequests::initTestCase()
     // and a reload would drop the calls made meanwhile.
     OruWebView *view = m_widget->findChild<OruWebView *>();
     QVERIFY(view);
-    view->loadHtml(QUrl::fromLocalFile(QStringLiteral(BENCH_DATA_DIR "/bench-page.html")).toString());
+    view->loadHtml(
+        QUrl::fromLocalFile(QStringLiteral(BENCH_DATA_DIR "/bench-page.html")).toString());
     QTRY_COMPARE_WITH_TIMEOUT(view->title(), QStringLiteral("bridge ready"), 20000);
 }
 
@@ -72,7 +73,8 @@ void BenchRequests::cleanupTestCase()
 void BenchRequests::thirdPartyFile()
 {
     QSignalSpy requests(m_widget, &CloudDiskWidget::thirdPartyShowRequested);
-    QBENCHMARK {
+    QBENCHMARK
+    {
         m_bridge->getThirdPartyFile(QStringLiteral("g1"), QStringLiteral("Game"),
                                     QStringLiteral("app://game"), QStringLiteral("games/g1.zip"),
                                     QStringLiteral("800x600,1024x768,1280x720"));
@@ -83,7 +85,8 @@ void BenchRequests::thirdPartyFile()
 void BenchRequests::pptId()
 {
     QSignalSpy requests(m_widget, &CloudDiskWidget::pptShowRequested);
-    QBENCHMARK {
+    QBENCHMARK
+    {
         m_bridge->getPptId(QStringLiteral("s1"), QStringLiteral("Deck"), QStringLiteral("1280"),
                            QStringLiteral("720"), QStringLiteral("12"));
     }
@@ -94,7 +97,8 @@ void BenchRequests::pptId()
 void BenchRequests::lessonInfo()
 {
     QString info;
-    QBENCHMARK {
+    QBENCHMARK
+    {
         info = m_bridge->lessonInfo();
     }
     QVERIFY(info.contains(QLatin1String("\"identity\"")));
@@ -114,7 +118,8 @@ void BenchRequests::imageData()
     const QString prefix = QStringLiteral("data:image/png;base64,");
     const QString data = prefix + QString(bytes - prefix.size(), QLatin1Char('A'));
     QSignalSpy requests(m_widget, &CloudDiskWidget::imageShowRequested);
-    QBENCHMARK {
+    QBENCHMARK
+    {
         m_bridge->openImgViewer(data);
     }
     QVERIFY(!requests.isEmpty());
@@ -136,10 +141,11 @@ void BenchRequests::scriptRoundTrip()
     QTimer wake;
     connect(&wake, &QTimer::timeout, &loop, &QEventLoop::quit);
     wake.start(100);
-    QBENCHMARK {
+    QBENCHMARK
+    {
         const int expected = received + 1;
-        view->page()->runJavaScript(QStringLiteral(
-            "myCloudDiskWindow.getPdfFile('p1', 'Book.pdf', 'pdf/p1.pdf')"));
+        view->page()->runJavaScript(
+            QStringLiteral("myCloudDiskWindow.getPdfFile('p1', 'Book.pdf', 'pdf/p1.pdf')"));
         QElapsedTimer waited;
         waited.start();
         while (received < expected && waited.elapsed() < 5000)

@@ -3,8 +3,7 @@
 CommandClassroomState::CommandClassroomState()
     : m_type(0)
     , m_masterClassroom(false)
-{
-}
+{ }
 
 CommandClassroomState::~CommandClassroomState() = default;
 

@@ -11,8 +11,7 @@ Model *Model::getInstance()
 Model::Model()
     : m_classroomState(new CommandClassroomState)
     , m_localRole(new RoleBase)
-{
-}
+{ }
 
 Model::~Model()
 {

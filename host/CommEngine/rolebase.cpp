@@ -2,8 +2,7 @@
 
 RoleBase::RoleBase(MessageProcessor::eIdentity role)
     : m_role(role)
-{
-}
+{ }
 
 RoleBase::~RoleBase() = default;
 

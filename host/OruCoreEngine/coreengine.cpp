@@ -24,8 +24,8 @@ QString CoreEngine::getCloudDiskUrlPrefix()
     return m_urlPrefix;
 }
 
-QString CoreEngine::getCloudDiskPageUrl(CLOUD_DISK_TYPE type, quint64 courseId,
-                                        quint64 classroomId, quint64 folderId)
+QString CoreEngine::getCloudDiskPageUrl(CLOUD_DISK_TYPE type, quint64 courseId, quint64 classroomId,
+                                        quint64 folderId)
 {
     if (m_pageBaseUrl.isEmpty()) {
         emit cloudDiskPageUrlRequested(type, courseId, classroomId, folderId, QString());

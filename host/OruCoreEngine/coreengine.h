@@ -23,8 +23,8 @@ public:
     // items type, course, classroom and folder added in decimal. A query that
     // the base already has is kept. Without a base (the default, until the
     // host sets one) there is no page: the answer is empty.
-    virtual QString getCloudDiskPageUrl(CLOUD_DISK_TYPE type, quint64 courseId,
-                                        quint64 classroomId, quint64 folderId);
+    virtual QString getCloudDiskPageUrl(CLOUD_DISK_TYPE type, quint64 courseId, quint64 classroomId,
+                                        quint64 folderId);
 
     // Both empty until the host sets them.
     void setCloudDiskUrlPrefix(const QString &prefix);

@@ -5,9 +5,9 @@
 
 // The host's cloud disks. Passed by value between the host and the plugin.
 enum CLOUD_DISK_TYPE {
-    MY_CLOUD_DISK = 4,       // the user's own disk
-    COMPANY_CLOUD_DISK = 5,  // the school's disk
-    LIBRARY_CLOUD_DISK = 6   // the library
+    MY_CLOUD_DISK = 4, // the user's own disk
+    COMPANY_CLOUD_DISK = 5, // the school's disk
+    LIBRARY_CLOUD_DISK = 6 // the library
 };
 
 Q_DECLARE_METATYPE(CLOUD_DISK_TYPE)

@@ -2,7 +2,6 @@
 
 ICloudDiskMgr::ICloudDiskMgr(QObject *parent)
     : QObject(parent)
-{
-}
+{ }
 
 ICloudDiskMgr::~ICloudDiskMgr() = default;

@@ -22,8 +22,8 @@ bool &opened()
 
 QString defaultPath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)
-        + QStringLiteral("/settings.ini");
+    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) +
+        QStringLiteral("/settings.ini");
 }
 
 } // namespace

@@ -7,8 +7,7 @@ Movable::Movable(QWidget *widget, MoveType type)
     : QObject(widget)
     , m_widget(widget)
     , m_type(type)
-{
-}
+{ }
 
 Movable::~Movable() = default;
 

@@ -13,8 +13,8 @@ class Movable : public QObject
     Q_OBJECT
 public:
     enum MoveType {
-        MoveItself = 0,    // the owning widget is moved by this object
-        MoveBySignal = 1   // only signalMove is emitted; the owner moves itself
+        MoveItself = 0, // the owning widget is moved by this object
+        MoveBySignal = 1 // only signalMove is emitted; the owner moves itself
     };
     Q_ENUM(MoveType)
 

@@ -112,15 +112,13 @@ OruMessageBox::~OruMessageBox() = default;
 
 void OruMessageBox::addButtons()
 {
-    const struct {
+    const struct
+    {
         StandardButton button;
         const char *text;
     } known[] = {
-        { Ok, QT_TR_NOOP("OK") },
-        { Save, QT_TR_NOOP("Save") },
-        { Yes, QT_TR_NOOP("Yes") },
-        { No, QT_TR_NOOP("No") },
-        { Cancel, QT_TR_NOOP("Cancel") },
+        {Ok, QT_TR_NOOP("OK")}, {Save, QT_TR_NOOP("Save")},     {Yes, QT_TR_NOOP("Yes")},
+        {No, QT_TR_NOOP("No")}, {Cancel, QT_TR_NOOP("Cancel")},
     };
     for (const auto &entry : known) {
         if (!m_buttons.testFlag(entry.button))
@@ -161,16 +159,35 @@ void OruMessageBox::setIcon(QMessageBox::Icon icon)
         m_iconLabel->hide();
         return;
     }
-    m_iconLabel->setPixmap(style()->standardIcon(pixmap, nullptr, this).pixmap(iconExtent, iconExtent));
+    m_iconLabel->setPixmap(
+        style()->standardIcon(pixmap, nullptr, this).pixmap(iconExtent, iconExtent));
     m_iconLabel->show();
 }
 
-QMessageBox::Icon OruMessageBox::icon() const { return m_icon; }
-QString OruMessageBox::title() const { return m_title; }
-QString OruMessageBox::text() const { return m_text; }
-OruMessageBox::StandardButtons OruMessageBox::standardButtons() const { return m_buttons; }
-OruMessageBox::StandardButton OruMessageBox::defaultButton() const { return m_defaultButton; }
-OruMessageBox::Theme OruMessageBox::theme() const { return m_theme; }
+QMessageBox::Icon OruMessageBox::icon() const
+{
+    return m_icon;
+}
+QString OruMessageBox::title() const
+{
+    return m_title;
+}
+QString OruMessageBox::text() const
+{
+    return m_text;
+}
+OruMessageBox::StandardButtons OruMessageBox::standardButtons() const
+{
+    return m_buttons;
+}
+OruMessageBox::StandardButton OruMessageBox::defaultButton() const
+{
+    return m_defaultButton;
+}
+OruMessageBox::Theme OruMessageBox::theme() const
+{
+    return m_theme;
+}
 
 int OruMessageBox::exec()
 {

@@ -16,10 +16,7 @@ class OruMessageBox : public QDialog
 {
     Q_OBJECT
 public:
-    enum Theme {
-        DarkTheme = 0,
-        LightTheme = 1
-    };
+    enum Theme { DarkTheme = 0, LightTheme = 1 };
     Q_ENUM(Theme)
 
     // Numbered as in QMessageBox.
@@ -54,8 +51,8 @@ public:
     int exec() override;
 
     // For tests and scripted hosts: called for every box that is shown.
-    using ShownHandler = std::function<void(QMessageBox::Icon icon, const QString &title,
-                                            const QString &text)>;
+    using ShownHandler =
+        std::function<void(QMessageBox::Icon icon, const QString &title, const QString &text)>;
     static void setShownHandler(ShownHandler handler);
     // Every box closes itself as soon as it is shown, with its default
     // button, or OK when it has none.

@@ -5,8 +5,7 @@
 OruWebBridge::OruWebBridge(OruWebView *view, QObject *parent)
     : QObject(parent)
     , m_view(view)
-{
-}
+{ }
 
 OruWebBridge::~OruWebBridge() = default;
 

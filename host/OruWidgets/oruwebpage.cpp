@@ -18,8 +18,7 @@ public:
                       std::function<void(const QUrl &)> onRequest)
         : QWebEnginePage(profile, parent)
         , m_onRequest(std::move(onRequest))
-    {
-    }
+    { }
 
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType, bool isMainFrame) override
@@ -79,9 +78,9 @@ bool OruWebPage::isHomeOrigin(const QUrl &url) const
 {
     if (!m_homeUrl.isValid() || !url.isValid())
         return false;
-    return url.scheme().compare(m_homeUrl.scheme(), Qt::CaseInsensitive) == 0
-        && url.host().compare(m_homeUrl.host(), Qt::CaseInsensitive) == 0
-        && url.port(defaultPort(url)) == m_homeUrl.port(defaultPort(m_homeUrl));
+    return url.scheme().compare(m_homeUrl.scheme(), Qt::CaseInsensitive) == 0 &&
+        url.host().compare(m_homeUrl.host(), Qt::CaseInsensitive) == 0 &&
+        url.port(defaultPort(url)) == m_homeUrl.port(defaultPort(m_homeUrl));
 }
 
 int OruWebPage::defaultPort(const QUrl &url)
@@ -110,7 +109,7 @@ void OruWebPage::updateBridgeAccess(const QUrl &mainFrameUrl)
     // Only documents of the home origin may talk to the published objects;
     // the channel is taken away before a foreign document is created.
     QWebChannel *wanted = m_bridgeChannel && isHomeOrigin(mainFrameUrl) ? m_bridgeChannel.data()
-                                                                       : nullptr;
+                                                                        : nullptr;
     if (webChannel() != wanted)
         setWebChannel(wanted);
 }

@@ -17,13 +17,13 @@ class OruWebPage : public QWebEnginePage
     Q_OBJECT
 public:
     enum OpenLinkPolicy {
-        OpenInView = 0,          // every link opens in the view; a new window replaces the document
-        StayOnOrigin = 1,        // links and windows to the home origin open in the view, all
-                                 // others are dropped
-        OpenInDesktop = 2,       // every clicked link and every new window goes to the desktop's
-                                 // browser; other navigations (scripts, forms) stay in the view
-        DesktopForForeign = 3    // the home origin opens in the view; links and windows elsewhere
-                                 // go to the desktop's browser
+        OpenInView = 0, // every link opens in the view; a new window replaces the document
+        StayOnOrigin = 1, // links and windows to the home origin open in the view, all
+                          // others are dropped
+        OpenInDesktop = 2, // every clicked link and every new window goes to the desktop's
+                           // browser; other navigations (scripts, forms) stay in the view
+        DesktopForForeign = 3 // the home origin opens in the view; links and windows elsewhere
+                              // go to the desktop's browser
     };
     Q_ENUM(OpenLinkPolicy)
 

@@ -40,7 +40,8 @@ QString webChannelClientSource()
 {
     QFile file(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
     if (!file.open(QIODevice::ReadOnly)) {
-        qWarning() << "OruWebView: Qt's web channel client script is missing:" << file.errorString();
+        qWarning() << "OruWebView: Qt's web channel client script is missing:"
+                   << file.errorString();
         return QString();
     }
     return QString::fromUtf8(file.readAll());
@@ -53,8 +54,8 @@ QWebEngineScript bridgeScript()
     script.setInjectionPoint(QWebEngineScript::DocumentCreation);
     script.setWorldId(QWebEngineScript::MainWorld);
     script.setRunsOnSubFrames(false);
-    script.setSourceCode(webChannelClientSource() + QLatin1Char('\n')
-                         + QString::fromLatin1(bootstrapSource));
+    script.setSourceCode(webChannelClientSource() + QLatin1Char('\n') +
+                         QString::fromLatin1(bootstrapSource));
     return script;
 }
 

@@ -76,13 +76,34 @@ void WaitingSpinnerWidget::setColor(const QColor &color)
     update();
 }
 
-int WaitingSpinnerWidget::innerRadius() const { return m_innerRadius; }
-int WaitingSpinnerWidget::lineLength() const { return m_lineLength; }
-int WaitingSpinnerWidget::lineWidth() const { return m_lineWidth; }
-double WaitingSpinnerWidget::borderRadius() const { return m_borderRadius; }
-double WaitingSpinnerWidget::opacity() const { return m_opacity; }
-QString WaitingSpinnerWidget::text() const { return m_text; }
-bool WaitingSpinnerWidget::isSpinning() const { return m_spinning; }
+int WaitingSpinnerWidget::innerRadius() const
+{
+    return m_innerRadius;
+}
+int WaitingSpinnerWidget::lineLength() const
+{
+    return m_lineLength;
+}
+int WaitingSpinnerWidget::lineWidth() const
+{
+    return m_lineWidth;
+}
+double WaitingSpinnerWidget::borderRadius() const
+{
+    return m_borderRadius;
+}
+double WaitingSpinnerWidget::opacity() const
+{
+    return m_opacity;
+}
+QString WaitingSpinnerWidget::text() const
+{
+    return m_text;
+}
+bool WaitingSpinnerWidget::isSpinning() const
+{
+    return m_spinning;
+}
 
 void WaitingSpinnerWidget::start()
 {
@@ -153,9 +174,8 @@ void WaitingSpinnerWidget::paintEvent(QPaintEvent *)
     painter.setOpacity(m_opacity);
 
     const QSize ring = ringSize();
-    const QPointF centre = m_textOnRight
-        ? QPointF(ring.width() / 2.0, height() / 2.0)
-        : QPointF(width() / 2.0, ring.height() / 2.0);
+    const QPointF centre = m_textOnRight ? QPointF(ring.width() / 2.0, height() / 2.0)
+                                         : QPointF(width() / 2.0, ring.height() / 2.0);
 
     // The brightest line leads; the ones behind it fade towards the trail.
     for (int i = 0; i < m_numberOfLines; ++i) {
@@ -169,8 +189,9 @@ void WaitingSpinnerWidget::paintEvent(QPaintEvent *)
         painter.rotate(360.0 * i / m_numberOfLines);
         painter.setPen(Qt::NoPen);
         painter.setBrush(color);
-        painter.drawRoundedRect(QRectF(m_innerRadius, -m_lineWidth / 2.0, m_lineLength, m_lineWidth),
-                                m_borderRadius, m_borderRadius);
+        painter.drawRoundedRect(
+            QRectF(m_innerRadius, -m_lineWidth / 2.0, m_lineLength, m_lineWidth), m_borderRadius,
+            m_borderRadius);
         painter.restore();
     }
 
@@ -178,10 +199,12 @@ void WaitingSpinnerWidget::paintEvent(QPaintEvent *)
         return;
     painter.setPen(m_color);
     if (m_textOnRight) {
-        painter.drawText(QRect(ring.width() + textGap, 0, width() - ring.width() - textGap, height()),
-                         Qt::AlignLeft | Qt::AlignVCenter, m_text);
+        painter.drawText(
+            QRect(ring.width() + textGap, 0, width() - ring.width() - textGap, height()),
+            Qt::AlignLeft | Qt::AlignVCenter, m_text);
     } else {
-        painter.drawText(QRect(0, ring.height() + textGap, width(), height() - ring.height() - textGap),
-                         Qt::AlignHCenter | Qt::AlignTop, m_text);
+        painter.drawText(
+            QRect(0, ring.height() + textGap, width(), height() - ring.height() - textGap),
+            Qt::AlignHCenter | Qt::AlignTop, m_text);
     }
 }

@@ -15,8 +15,8 @@ class IPlugin : public QObject
     Q_OBJECT
 public:
     enum ShutdownFlag {
-        SynchronousShutdown = 0,  // the plugin is done when aboutToShutdown returns
-        AsynchronousShutdown = 1  // the plugin emits asynchronousShutdownFinished later
+        SynchronousShutdown = 0, // the plugin is done when aboutToShutdown returns
+        AsynchronousShutdown = 1 // the plugin emits asynchronousShutdownFinished later
     };
 
     IPlugin();

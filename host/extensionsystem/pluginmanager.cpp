@@ -77,8 +77,7 @@ int PluginManager::loadPlugins(const QString &directory, const QStringList &argu
     m_arguments = arguments;
     m_shutDown = false;
     const QDir dir(directory);
-    const QFileInfoList entries =
-        dir.entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+    const QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
     int accepted = 0;
     for (const QFileInfo &entry : entries) {
         if (!QLibrary::isLibrary(entry.fileName()))
@@ -133,7 +132,7 @@ void PluginManager::reject(const QString &fileName, const QString &reason)
 {
     qWarning().noquote() << "PluginManager: rejected" << QFileInfo(fileName).fileName() << "-"
                          << reason;
-    m_rejected.append({ fileName, reason });
+    m_rejected.append({fileName, reason});
     emit pluginRejected(fileName, reason);
 }
 
@@ -145,7 +144,8 @@ void PluginManager::initializePlugins()
         QString error;
         entry.initialized = entry.plugin->initialize(m_arguments, &error);
         if (!entry.initialized)
-            qWarning().noquote() << "PluginManager:" << entry.name << "failed to initialize:" << error;
+            qWarning().noquote() << "PluginManager:" << entry.name
+                                 << "failed to initialize:" << error;
     }
     for (const PluginSpec &entry : qAsConst(m_plugins)) {
         if (entry.initialized)

@@ -16,10 +16,10 @@ class IPlugin;
 // What the manager knows of one accepted plugin library.
 struct PluginSpec
 {
-    QString fileName;       // absolute path of the library
-    QJsonObject metaData;   // the "MetaData" object of the plugin
-    QString name;           // MetaData "Name"
-    QString version;        // MetaData "Version"
+    QString fileName; // absolute path of the library
+    QJsonObject metaData; // the "MetaData" object of the plugin
+    QString name; // MetaData "Name"
+    QString version; // MetaData "Version"
     IPlugin *plugin = nullptr;
     QPluginLoader *loader = nullptr;
     bool initialized = false;
@@ -61,7 +61,7 @@ public:
     static void removeObject(QObject *object);
     static QList<QObject *> allObjects();
 
-    template <typename T>
+    template<typename T>
     static T *getObject()
     {
         const QList<QObject *> all = allObjects();

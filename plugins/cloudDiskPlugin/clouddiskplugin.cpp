@@ -5,8 +5,7 @@
 
 CloudDiskPlugin::CloudDiskPlugin()
     : m_cloudDiskMgr(nullptr)
-{
-}
+{ }
 
 // aboutToShutdown has already handed the manager to deleteLater; deleting it
 // here as well would free it twice.
@@ -19,9 +18,7 @@ bool CloudDiskPlugin::initialize(const QStringList &, QString *)
     return true;
 }
 
-void CloudDiskPlugin::extensionsInitialized()
-{
-}
+void CloudDiskPlugin::extensionsInitialized() { }
 
 ExtensionSystem::IPlugin::ShutdownFlag CloudDiskPlugin::aboutToShutdown()
 {

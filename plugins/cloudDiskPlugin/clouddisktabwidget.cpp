@@ -73,11 +73,11 @@ QVector<CLOUD_DISK_TYPE> tabTypesForLocalUser()
 } // namespace
 
 CloudDiskTabWidget::CloudDiskTabWidget(QWidget *parent)
-    : QWidget(parent),
-      m_tabWidget(nullptr),
-      m_movable(nullptr),
-      m_reloadBtn(nullptr),
-      m_closeBtn(nullptr)
+    : QWidget(parent)
+    , m_tabWidget(nullptr)
+    , m_movable(nullptr)
+    , m_reloadBtn(nullptr)
+    , m_closeBtn(nullptr)
 {
     setWindowFlags(Qt::FramelessWindowHint | Qt::Tool);
     setAttribute(Qt::WA_TranslucentBackground, true);
@@ -103,8 +103,8 @@ CloudDiskTabWidget::CloudDiskTabWidget(QWidget *parent)
     // Hiding is the host's business: the panel only asks for it.
     connect(m_closeBtn, &QPushButton::clicked, this, &CloudDiskTabWidget::hideCloudDisk);
 
-    connect(OruEngine::CoreEngine::instance(), &OruEngine::CoreEngine::signalRefreshCloudDisk,
-            this, &CloudDiskTabWidget::refreshCloudDisk);
+    connect(OruEngine::CoreEngine::instance(), &OruEngine::CoreEngine::signalRefreshCloudDisk, this,
+            &CloudDiskTabWidget::refreshCloudDisk);
 }
 
 void CloudDiskTabWidget::loadCloudDiskPages()
@@ -227,17 +227,18 @@ void CloudDiskTabWidget::initTabs()
         CloudDiskWidget *page = new CloudDiskWidget(this);
         relayPageSignals(page);
         if (type == COMPANY_CLOUD_DISK) {
-            connect(page, &CloudDiskWidget::signalShowMyClouddisk,
-                    this, &CloudDiskTabWidget::showMyClouddisk);
+            connect(page, &CloudDiskWidget::signalShowMyClouddisk, this,
+                    &CloudDiskTabWidget::showMyClouddisk);
         }
         m_tabWidget->insertTab(i, page, tabTitle(type));
     }
 
-    const bool chineseUi =
-        OruSettings::instance()->getUiLocaleLang().language() == QLocale::Chinese;
+    const bool chineseUi = OruSettings::instance()->getUiLocaleLang().language() ==
+        QLocale::Chinese;
     const QSize tabSize(chineseUi ? 80 : 135, 24);
 
-    connect(m_tabWidget, &QTabWidget::currentChanged, this, &CloudDiskTabWidget::onTabCurrentChanged);
+    connect(m_tabWidget, &QTabWidget::currentChanged, this,
+            &CloudDiskTabWidget::onTabCurrentChanged);
 
     m_tabWidget->setStyleSheet(
         QString::fromLatin1(kTabStyle).arg(tabSize.width()).arg(tabSize.height()));
@@ -267,25 +268,25 @@ void CloudDiskTabWidget::initTabs()
 void CloudDiskTabWidget::relayPageSignals(CloudDiskWidget *page)
 {
     connect(page, &CloudDiskWidget::pptShowRequested, this, &CloudDiskTabWidget::pptShowRequested);
-    connect(page, &CloudDiskWidget::h5PptShowRequested,
-            this, &CloudDiskTabWidget::h5PptShowRequested);
-    connect(page, &CloudDiskWidget::pptV8ShowRequested,
-            this, &CloudDiskTabWidget::pptV8ShowRequested);
-    connect(page, &CloudDiskWidget::videoShowRequested,
-            this, &CloudDiskTabWidget::videoShowRequested);
-    connect(page, &CloudDiskWidget::audioShowRequested,
-            this, &CloudDiskTabWidget::audioShowRequested);
+    connect(page, &CloudDiskWidget::h5PptShowRequested, this,
+            &CloudDiskTabWidget::h5PptShowRequested);
+    connect(page, &CloudDiskWidget::pptV8ShowRequested, this,
+            &CloudDiskTabWidget::pptV8ShowRequested);
+    connect(page, &CloudDiskWidget::videoShowRequested, this,
+            &CloudDiskTabWidget::videoShowRequested);
+    connect(page, &CloudDiskWidget::audioShowRequested, this,
+            &CloudDiskTabWidget::audioShowRequested);
     connect(page, &CloudDiskWidget::pdfShowRequested, this, &CloudDiskTabWidget::pdfShowRequested);
-    connect(page, &CloudDiskWidget::textShowRequested,
-            this, &CloudDiskTabWidget::textShowRequested);
-    connect(page, &CloudDiskWidget::thirdPartyShowRequested,
-            this, &CloudDiskTabWidget::thirdPartyShowRequested);
-    connect(page, &CloudDiskWidget::edurlShowRequested,
-            this, &CloudDiskTabWidget::edurlShowRequested);
+    connect(page, &CloudDiskWidget::textShowRequested, this,
+            &CloudDiskTabWidget::textShowRequested);
+    connect(page, &CloudDiskWidget::thirdPartyShowRequested, this,
+            &CloudDiskTabWidget::thirdPartyShowRequested);
+    connect(page, &CloudDiskWidget::edurlShowRequested, this,
+            &CloudDiskTabWidget::edurlShowRequested);
     connect(page, &CloudDiskWidget::edbPathChanged, this, &CloudDiskTabWidget::edbPathChanged);
     connect(page, &CloudDiskWidget::edtShowRequested, this, &CloudDiskTabWidget::edtShowRequested);
-    connect(page, &CloudDiskWidget::imageShowRequested,
-            this, &CloudDiskTabWidget::imageShowRequested);
+    connect(page, &CloudDiskWidget::imageShowRequested, this,
+            &CloudDiskTabWidget::imageShowRequested);
     connect(page, &CloudDiskWidget::hideCloudDisk, this, &CloudDiskTabWidget::hideCloudDisk);
 }
 

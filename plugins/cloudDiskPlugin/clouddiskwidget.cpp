@@ -72,8 +72,7 @@ CloudDiskWidget::CloudDiskWidget(QWidget *parent)
     m_webBridge = new CloudWebBridge(m_webView, this);
     m_webView->registerObject(m_webBridge, QStringLiteral("myCloudDiskWindow"));
     m_webView->webPage()->setBackgroundColor(QColor(QStringLiteral("#40424b")));
-    connect(m_webView, &OruWebView::signalPageLoadFinished, this,
-            &CloudDiskWidget::pageLoadFinish);
+    connect(m_webView, &OruWebView::signalPageLoadFinished, this, &CloudDiskWidget::pageLoadFinish);
 
     QVBoxLayout *layout = new QVBoxLayout;
     layout->setSpacing(0);
@@ -110,8 +109,8 @@ void CloudDiskWidget::setCloudDiskType(CLOUD_DISK_TYPE type)
         courseId = model->getCourseId();
         classroomId = model->getClassroomId();
     }
-    const QString address =
-        OruEngine::CoreEngine::instance()->getCloudDiskPageUrl(type, courseId, classroomId, 0);
+    const QString address = OruEngine::CoreEngine::instance()->getCloudDiskPageUrl(type, courseId,
+                                                                                   classroomId, 0);
     qInfo() << kLogPrefix << address;
     m_webView->loadHtml(address);
 }
@@ -232,8 +231,7 @@ typedef ThemeMessageBox<OruMessageBox::DarkTheme> CloudDiskMessageBox;
 // it. The page may send any number, so the product is taken in 64 bits.
 // Returns false for unusable slide data: a size or page count below 1, or a
 // scaled height beyond int.
-bool boundSlideSize(int minWidth, int maxWidth, int width, int height, int totalPage,
-                    QSize *size)
+bool boundSlideSize(int minWidth, int maxWidth, int width, int height, int totalPage, QSize *size)
 {
     if (width < 1 || height < 1 || totalPage < 1)
         return false;
@@ -296,8 +294,7 @@ bool refusedInMasterClassroom(QWidget *parent, const QString &text)
 {
     if (!Model::getInstance()->getClassroomState()->isMasterClassroom())
         return false;
-    CloudDiskMessageBox::information(parent,
-                                     OruUtils::getMessageBoxTitle(QMessageBox::Information),
+    CloudDiskMessageBox::information(parent, OruUtils::getMessageBoxTitle(QMessageBox::Information),
                                      text, OruMessageBox::StandardButtons(OruMessageBox::Ok),
                                      OruMessageBox::NoButton);
     return true;
@@ -403,8 +400,8 @@ void CloudDiskWidget::openEdurl(QString fileId, QString filename, QString conten
 void CloudDiskWidget::getUrl(QString fileId, QString url)
 {
     qInfo() << "@@@@@" << fileId << url;
-    if (refusedInMasterClassroom(
-            this, tr("Cannot open image file in double teacher master classroom.")))
+    if (refusedInMasterClassroom(this,
+                                 tr("Cannot open image file in double teacher master classroom.")))
         return;
     if (url.isEmpty())
         return;
@@ -489,10 +486,10 @@ void CloudDiskWidget::openBrowser(QString url)
 
 void CloudDiskWidget::onHideCloudDisk()
 {
-    const QString policy =
-        OruSettings::instance()
-            ->getSetting(QStringLiteral("Courseware/ClouddiskPolicy"), QVariant("AlwaysClose"))
-            .toString();
+    const QString policy = OruSettings::instance()
+                               ->getSetting(QStringLiteral("Courseware/ClouddiskPolicy"),
+                                            QVariant("AlwaysClose"))
+                               .toString();
     const bool altHeld = (QGuiApplication::keyboardModifiers() & Qt::AltModifier) != 0;
     bool hide = false;
     if (policy == QLatin1String("AlwaysStay"))

@@ -6,8 +6,7 @@
 
 CloudDiskWidgetMgr::CloudDiskWidgetMgr(QObject *parent)
     : ICloudDiskMgr(parent)
-{
-}
+{ }
 
 CloudDiskWidgetMgr::~CloudDiskWidgetMgr()
 {
@@ -51,30 +50,28 @@ void CloudDiskWidgetMgr::switchCloudDisk(CLOUD_DISK_TYPE type)
 void CloudDiskWidgetMgr::relayPanelSignals(CloudDiskTabWidget *panel)
 {
     // The host knows the slide requests under older names.
-    connect(panel, &CloudDiskTabWidget::pptShowRequested,
-            this, &CloudDiskWidgetMgr::pptShowWindowRequested);
-    connect(panel, &CloudDiskTabWidget::h5PptShowRequested,
-            this, &CloudDiskWidgetMgr::h5pptShowWindowRequested);
-    connect(panel, &CloudDiskTabWidget::pptV8ShowRequested,
-            this, &CloudDiskWidgetMgr::pptV8ShowWindowRequested);
-    connect(panel, &CloudDiskTabWidget::videoShowRequested,
-            this, &CloudDiskWidgetMgr::videoShowRequested);
-    connect(panel, &CloudDiskTabWidget::audioShowRequested,
-            this, &CloudDiskWidgetMgr::audioShowRequested);
-    connect(panel, &CloudDiskTabWidget::pdfShowRequested,
-            this, &CloudDiskWidgetMgr::pdfShowRequested);
-    connect(panel, &CloudDiskTabWidget::textShowRequested,
-            this, &CloudDiskWidgetMgr::textShowRequested);
-    connect(panel, &CloudDiskTabWidget::thirdPartyShowRequested,
-            this, &CloudDiskWidgetMgr::thirdPartyShowRequested);
-    connect(panel, &CloudDiskTabWidget::edurlShowRequested,
-            this, &CloudDiskWidgetMgr::edurlShowRequested);
-    connect(panel, &CloudDiskTabWidget::edbPathChanged,
-            this, &CloudDiskWidgetMgr::edbPathChanged);
-    connect(panel, &CloudDiskTabWidget::edtShowRequested,
-            this, &CloudDiskWidgetMgr::edtShowRequested);
-    connect(panel, &CloudDiskTabWidget::imageShowRequested,
-            this, &CloudDiskWidgetMgr::imageShowRequested);
-    connect(panel, &CloudDiskTabWidget::hideCloudDisk,
-            this, &CloudDiskWidgetMgr::hideCloudDisk);
+    connect(panel, &CloudDiskTabWidget::pptShowRequested, this,
+            &CloudDiskWidgetMgr::pptShowWindowRequested);
+    connect(panel, &CloudDiskTabWidget::h5PptShowRequested, this,
+            &CloudDiskWidgetMgr::h5pptShowWindowRequested);
+    connect(panel, &CloudDiskTabWidget::pptV8ShowRequested, this,
+            &CloudDiskWidgetMgr::pptV8ShowWindowRequested);
+    connect(panel, &CloudDiskTabWidget::videoShowRequested, this,
+            &CloudDiskWidgetMgr::videoShowRequested);
+    connect(panel, &CloudDiskTabWidget::audioShowRequested, this,
+            &CloudDiskWidgetMgr::audioShowRequested);
+    connect(panel, &CloudDiskTabWidget::pdfShowRequested, this,
+            &CloudDiskWidgetMgr::pdfShowRequested);
+    connect(panel, &CloudDiskTabWidget::textShowRequested, this,
+            &CloudDiskWidgetMgr::textShowRequested);
+    connect(panel, &CloudDiskTabWidget::thirdPartyShowRequested, this,
+            &CloudDiskWidgetMgr::thirdPartyShowRequested);
+    connect(panel, &CloudDiskTabWidget::edurlShowRequested, this,
+            &CloudDiskWidgetMgr::edurlShowRequested);
+    connect(panel, &CloudDiskTabWidget::edbPathChanged, this, &CloudDiskWidgetMgr::edbPathChanged);
+    connect(panel, &CloudDiskTabWidget::edtShowRequested, this,
+            &CloudDiskWidgetMgr::edtShowRequested);
+    connect(panel, &CloudDiskTabWidget::imageShowRequested, this,
+            &CloudDiskWidgetMgr::imageShowRequested);
+    connect(panel, &CloudDiskTabWidget::hideCloudDisk, this, &CloudDiskWidgetMgr::hideCloudDisk);
 }

@@ -12,9 +12,9 @@ namespace {
 
 // Calls the same-named slot of the widget that owns the bridge. A bridge
 // without such a parent drops the page's call.
-template <typename... Params, typename... Args>
+template<typename... Params, typename... Args>
 void forwardToWidget(const QObject *bridge, void (CloudDiskWidget::*slot)(Params...),
-                     Args &&... args)
+                     Args &&...args)
 {
     if (CloudDiskWidget *widget = qobject_cast<CloudDiskWidget *>(bridge->parent()))
         (widget->*slot)(std::forward<Args>(args)...);
@@ -24,8 +24,7 @@ void forwardToWidget(const QObject *bridge, void (CloudDiskWidget::*slot)(Params
 
 CloudWebBridge::CloudWebBridge(OruWebView *view, QObject *parent)
     : OruWebBridge(view, parent)
-{
-}
+{ }
 
 void CloudWebBridge::getPptId(QString pptId, QString pptName, QString width, QString height,
                               QString totalPage)
@@ -36,8 +35,8 @@ void CloudWebBridge::getPptId(QString pptId, QString pptName, QString width, QSt
 void CloudWebBridge::getH5PptId(QString pptId, QString pptName, int width, int pptHeight,
                                 int totalPage, bool byClick, QString version)
 {
-    forwardToWidget(this, &CloudDiskWidget::getH5PptId, pptId, pptName, width, pptHeight,
-                    totalPage, byClick, version);
+    forwardToWidget(this, &CloudDiskWidget::getH5PptId, pptId, pptName, width, pptHeight, totalPage,
+                    byClick, version);
 }
 
 void CloudWebBridge::getVideoFile(QString fileId, QString filename, QString fileUrl,
@@ -125,11 +124,10 @@ QString CloudWebBridge::lessonInfo()
 {
     const Model *model = Model::getInstance();
     const MessageProcessor::eIdentity role = model->getLocalRole()->role();
-    const bool teacher = role == MessageProcessor::eIdentityTeacher
-                         || role == MessageProcessor::eIdentityTeacherSecondDevice;
+    const bool teacher = role == MessageProcessor::eIdentityTeacher ||
+        role == MessageProcessor::eIdentityTeacherSecondDevice;
     QJsonObject info;
-    info.insert(QStringLiteral("identity"),
-                teacher ? QStringLiteral("2") : QStringLiteral("1"));
+    info.insert(QStringLiteral("identity"), teacher ? QStringLiteral("2") : QStringLiteral("1"));
     info.insert(QStringLiteral("sid"), QString::number(model->getSchoolId()));
     return QString::fromUtf8(QJsonDocument(info).toJson(QJsonDocument::Compact));
 }

@@ -13,7 +13,7 @@
 // A modal box drawn in one of the host's themes. A template has no meta-object
 // of its own (moc cannot read templates), so the box keeps OruMessageBox's.
 // (The parameter is not called "theme": OruMessageBox::theme() would hide it.)
-template <OruMessageBox::Theme boxTheme>
+template<OruMessageBox::Theme boxTheme>
 class ThemeMessageBox : public OruMessageBox
 {
 public:
@@ -26,7 +26,7 @@ public:
         qInfo() << "ThemeMessageBox" << title << text;
     }
 
-    ~ThemeMessageBox() override {}
+    ~ThemeMessageBox() override { }
 
     static OruMessageBox::StandardButton information(QWidget *parent, const QString &title,
                                                      const QString &text,
@@ -46,7 +46,7 @@ public:
 
     // Hook for a themed box that adds to the host's look once it is built;
     // the plain themes need nothing more.
-    virtual void adjustTheme() {}
+    virtual void adjustTheme() { }
 
 private:
     static OruMessageBox::StandardButton showBox(QMessageBox::Icon icon, QWidget *parent,

@@ -21,7 +21,7 @@ struct HostRun
     bool finished = false;
     int exitCode = -1;
     QString stdErr;
-    QString log;  // the host's --log file
+    QString log; // the host's --log file
     QList<QJsonObject> events;
     // Lines that are not one JSON object opening with its "event" member.
     QList<QByteArray> badLines;
@@ -49,8 +49,8 @@ struct HostRun
     int indexOf(const QString &kind, const QString &name = QString()) const
     {
         for (int i = 0; i < events.size(); ++i) {
-            if (events.at(i).value(QLatin1String("event")).toString() == kind
-                && (name.isEmpty() || events.at(i).value(QLatin1String("name")).toString() == name))
+            if (events.at(i).value(QLatin1String("event")).toString() == kind &&
+                (name.isEmpty() || events.at(i).value(QLatin1String("name")).toString() == name))
                 return i;
         }
         return -1;
@@ -60,23 +60,25 @@ struct HostRun
     {
         QStringList lines;
         for (const QJsonObject &event : events)
-            lines.append(QString::fromUtf8(QJsonDocument(event).toJson(QJsonDocument::Compact)).left(300));
+            lines.append(
+                QString::fromUtf8(QJsonDocument(event).toJson(QJsonDocument::Compact)).left(300));
         return lines.join(QLatin1Char('\n')) + QLatin1String("\nstderr: ") + stdErr.right(3000);
     }
 };
 
-HostRun runHost(const QStringList &arguments, const QString &pluginDir = QStringLiteral(CLASSROOM_PLUGIN_DIR))
+HostRun runHost(const QStringList &arguments,
+                const QString &pluginDir = QStringLiteral(CLASSROOM_PLUGIN_DIR))
 {
     HostRun run;
     QTemporaryDir dir;
     const QString eventsFile = dir.filePath(QStringLiteral("events.jsonl"));
     QProcess process;
     process.setProgram(QStringLiteral(CLASSROOM_BIN_DIR "/classroom-host"));
-    process.setArguments(QStringList{QStringLiteral("--plugins"), pluginDir,
-                                     QStringLiteral("--events"), eventsFile,
-                                     QStringLiteral("--log"), dir.filePath(QStringLiteral("host.log")),
-                                     QStringLiteral("--timeout"), QString::number(kHostTimeoutMs)}
-                         + arguments);
+    process.setArguments(
+        QStringList{QStringLiteral("--plugins"), pluginDir, QStringLiteral("--events"), eventsFile,
+                    QStringLiteral("--log"), dir.filePath(QStringLiteral("host.log")),
+                    QStringLiteral("--timeout"), QString::number(kHostTimeoutMs)} +
+        arguments);
     process.start();
     run.finished = process.waitForFinished(kHostTimeoutMs + 20000);
     if (!run.finished) {
@@ -154,8 +156,9 @@ void TestClassroomHost::helpListsTheOptions()
     QVERIFY(process.waitForFinished(20000));
     QCOMPARE(process.exitCode(), 0);
     const QString help = QString::fromLocal8Bit(process.readAllStandardOutput());
-    for (const char *option : {"--plugins DIR", "--events FILE", "--exit-on-title TEXT", "--timeout MS",
-                               "--screenshot FILE", "--company-empty", "--switch TYPE", "--lang NAME"})
+    for (const char *option :
+         {"--plugins DIR", "--events FILE", "--exit-on-title TEXT", "--timeout MS",
+          "--screenshot FILE", "--company-empty", "--switch TYPE", "--lang NAME"})
         QVERIFY2(help.contains(QLatin1String(option)), option);
 }
 
@@ -164,21 +167,27 @@ void TestClassroomHost::startErrors_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("named");
 
-    QTest::newRow("unknown option") << QStringList{QStringLiteral("--bogus")} << QStringLiteral("--bogus");
-    QTest::newRow("role not a number") << QStringList{QStringLiteral("--role"), QStringLiteral("teacher")}
-                                       << QStringLiteral("--role");
-    QTest::newRow("role out of range") << QStringList{QStringLiteral("--role"), QStringLiteral("256")}
-                                       << QStringLiteral("--role");
-    QTest::newRow("negative school id") << QStringList{QStringLiteral("--school-id"), QStringLiteral("-1")}
-                                        << QStringLiteral("--school-id");
+    QTest::newRow("unknown option")
+        << QStringList{QStringLiteral("--bogus")} << QStringLiteral("--bogus");
+    QTest::newRow("role not a number")
+        << QStringList{QStringLiteral("--role"), QStringLiteral("teacher")}
+        << QStringLiteral("--role");
+    QTest::newRow("role out of range")
+        << QStringList{QStringLiteral("--role"), QStringLiteral("256")} << QStringLiteral("--role");
+    QTest::newRow("negative school id")
+        << QStringList{QStringLiteral("--school-id"), QStringLiteral("-1")}
+        << QStringLiteral("--school-id");
     QTest::newRow("school id beyond 64 bits")
         << QStringList{QStringLiteral("--school-id"), QStringLiteral("18446744073709551616")}
         << QStringLiteral("--school-id");
-    QTest::newRow("timeout not a number") << QStringList{QStringLiteral("--timeout"), QStringLiteral("soon")}
-                                          << QStringLiteral("--timeout");
-    QTest::newRow("switch to no disk") << QStringList{QStringLiteral("--switch"), QStringLiteral("7")}
-                                       << QStringLiteral("--switch");
-    QTest::newRow("value missing") << QStringList{QStringLiteral("--page-url")} << QStringLiteral("--page-url");
+    QTest::newRow("timeout not a number")
+        << QStringList{QStringLiteral("--timeout"), QStringLiteral("soon")}
+        << QStringLiteral("--timeout");
+    QTest::newRow("switch to no disk")
+        << QStringList{QStringLiteral("--switch"), QStringLiteral("7")}
+        << QStringLiteral("--switch");
+    QTest::newRow("value missing")
+        << QStringList{QStringLiteral("--page-url")} << QStringLiteral("--page-url");
 }
 
 void TestClassroomHost::startErrors()
@@ -209,7 +218,10 @@ void TestClassroomHost::pluginDirectoryWithoutThePlugin()
     QVERIFY(run.ofKind(QStringLiteral("plugin")).isEmpty());
     const QList<QJsonObject> rejected = run.ofKind(QStringLiteral("rejected"));
     QCOMPARE(rejected.size(), 1);
-    QVERIFY(rejected.first().value(QLatin1String("file")).toString().endsWith(QLatin1String("libNotAPlugin.so")));
+    QVERIFY(rejected.first()
+                .value(QLatin1String("file"))
+                .toString()
+                .endsWith(QLatin1String("libNotAPlugin.so")));
     QVERIFY(!rejected.first().value(QLatin1String("reason")).toString().isEmpty());
     QVERIFY(run.ofKind(QStringLiteral("panel")).isEmpty());
 }
@@ -219,33 +231,35 @@ void TestClassroomHost::managerWithoutASignal()
     const HostRun run = runHost({}, QStringLiteral(INCOMPLETE_PLUGIN_DIR));
     QVERIFY(run.finished);
     QCOMPARE(run.exitCode, 2);
-    QVERIFY2(run.stdErr.contains(QLatin1String("imageShowRequested(QString)")), qPrintable(run.stdErr));
+    QVERIFY2(run.stdErr.contains(QLatin1String("imageShowRequested(QString)")),
+             qPrintable(run.stdErr));
     QCOMPARE(run.ofKind(QStringLiteral("plugin")).size(), 1);
     QVERIFY(run.ofKind(QStringLiteral("panel")).isEmpty());
 }
 
 void TestClassroomHost::requestsReachTheHost()
 {
-    const HostRun run = runHost({QStringLiteral("--page-url"), testPage("requests.html"),
-                                 QStringLiteral("--prefix"), QStringLiteral("http://files.test/"),
-                                 QStringLiteral("--role"), QStringLiteral("1"),
-                                 QStringLiteral("--school-id"), QStringLiteral("77"),
-                                 QStringLiteral("--course-id"), QStringLiteral("18446744073709551615"),
-                                 QStringLiteral("--classroom-id"), QStringLiteral("34"),
-                                 QStringLiteral("--auto-close-boxes"),
-                                 QStringLiteral("--exit-on-title"), QStringLiteral("done")});
+    const HostRun run = runHost(
+        {QStringLiteral("--page-url"), testPage("requests.html"), QStringLiteral("--prefix"),
+         QStringLiteral("http://files.test/"), QStringLiteral("--role"), QStringLiteral("1"),
+         QStringLiteral("--school-id"), QStringLiteral("77"), QStringLiteral("--course-id"),
+         QStringLiteral("18446744073709551615"), QStringLiteral("--classroom-id"),
+         QStringLiteral("34"), QStringLiteral("--auto-close-boxes"),
+         QStringLiteral("--exit-on-title"), QStringLiteral("done")});
     QVERIFY2(run.finished, qPrintable(run.dump()));
     QVERIFY2(run.exitCode == 0, qPrintable(run.dump()));
     QVERIFY2(run.badLines.isEmpty(), run.badLines.value(0).constData());
 
     const QList<QJsonObject> plugins = run.ofKind(QStringLiteral("plugin"));
     QCOMPARE(plugins.size(), 1);
-    QCOMPARE(plugins.first().value(QLatin1String("name")).toString(), QStringLiteral("CloudDiskPlugin"));
+    QCOMPARE(plugins.first().value(QLatin1String("name")).toString(),
+             QStringLiteral("CloudDiskPlugin"));
     QCOMPARE(plugins.first().value(QLatin1String("version")).toString(), QStringLiteral("1.6.0"));
 
     const QList<QJsonObject> panels = run.ofKind(QStringLiteral("panel"));
     QCOMPARE(panels.size(), 1);
-    QCOMPARE(panels.first().value(QLatin1String("objectName")).toString(), QStringLiteral("CloudDiscWidget"));
+    QCOMPARE(panels.first().value(QLatin1String("objectName")).toString(),
+             QStringLiteral("CloudDiscWidget"));
     QCOMPARE(panels.first().value(QLatin1String("tabs")).toArray(),
              (QJsonArray{QStringLiteral("Company CloudDisk"), QStringLiteral("My CloudDisk")}));
 
@@ -253,35 +267,41 @@ void TestClassroomHost::requestsReachTheHost()
     QList<QJsonArray> pageUrls;
     for (const QJsonObject &event : run.ofKind(QStringLiteral("pageUrl")))
         pageUrls.append(args(event));
-    QVERIFY(pageUrls.contains((QJsonArray{5, QStringLiteral("18446744073709551615"), QStringLiteral("34"),
-                                          QStringLiteral("0")})));
-    QVERIFY(pageUrls.contains((QJsonArray{4, QStringLiteral("18446744073709551615"), QStringLiteral("34"),
-                                          QStringLiteral("0")})));
+    QVERIFY(pageUrls.contains((QJsonArray{5, QStringLiteral("18446744073709551615"),
+                                          QStringLiteral("34"), QStringLiteral("0")})));
+    QVERIFY(pageUrls.contains((QJsonArray{4, QStringLiteral("18446744073709551615"),
+                                          QStringLiteral("34"), QStringLiteral("0")})));
 
     const QList<QJsonObject> decks = run.signalsNamed(QStringLiteral("pptShowWindowRequested"));
     QCOMPARE(decks.size(), 1);
-    QCOMPARE(args(decks.first()), (QJsonArray{QStringLiteral("p1"), QStringLiteral("Deck"), size(640, 360), 12}));
+    QCOMPARE(args(decks.first()),
+             (QJsonArray{QStringLiteral("p1"), QStringLiteral("Deck"), size(640, 360), 12}));
     const QList<QJsonObject> videos = run.signalsNamed(QStringLiteral("videoShowRequested"));
     QCOMPARE(videos.size(), 1);
-    QCOMPARE(args(videos.first()), (QJsonArray{QStringLiteral("v1"), QStringLiteral("Clip"),
-                                               QStringLiteral("videos/clip.mp4"), size(1920, 1080)}));
+    QCOMPARE(args(videos.first()),
+             (QJsonArray{QStringLiteral("v1"), QStringLiteral("Clip"),
+                         QStringLiteral("videos/clip.mp4"), size(1920, 1080)}));
 
     const QList<QJsonObject> images = run.ofKind(QStringLiteral("showImage"));
     QCOMPARE(images.size(), 1);
-    QCOMPARE(args(images.first()), (QJsonArray{QStringLiteral("http://files.test/pics/board.png")}));
+    QCOMPARE(args(images.first()),
+             (QJsonArray{QStringLiteral("http://files.test/pics/board.png")}));
 
     // The EDB file opens only after the close policy has hidden the panel.
     const QList<QJsonObject> edbs = run.ofKind(QStringLiteral("showEdb"));
     QCOMPARE(edbs.size(), 1);
-    QCOMPARE(args(edbs.first()), (QJsonArray{QStringLiteral("e1"), QStringLiteral("http://files.test/boards/b.edb"),
-                                             QString()}));
+    QCOMPARE(args(edbs.first()),
+             (QJsonArray{QStringLiteral("e1"), QStringLiteral("http://files.test/boards/b.edb"),
+                         QString()}));
     const int edbAt = run.indexOf(QStringLiteral("showEdb"));
     int hideBeforeEdb = -1;
     for (int i = 0; i < edbAt; ++i) {
-        if (run.events.at(i).value(QLatin1String("name")).toString() == QLatin1String("hideCloudDisk"))
+        if (run.events.at(i).value(QLatin1String("name")).toString() ==
+            QLatin1String("hideCloudDisk"))
             hideBeforeEdb = i;
     }
-    QVERIFY2(hideBeforeEdb > run.indexOf(QStringLiteral("signal"), QStringLiteral("videoShowRequested")),
+    QVERIFY2(hideBeforeEdb >
+                 run.indexOf(QStringLiteral("signal"), QStringLiteral("videoShowRequested")),
              qPrintable(run.dump()));
 
     const QList<QJsonObject> boxes = run.ofKind(QStringLiteral("box"));
@@ -294,33 +314,39 @@ void TestClassroomHost::requestsReachTheHost()
 
     const QList<QJsonObject> links = run.ofKind(QStringLiteral("openUrl"));
     QCOMPARE(links.size(), 1);
-    QCOMPARE(links.first().value(QLatin1String("url")).toString(), QStringLiteral("https://example.org/help?x=1"));
+    QCOMPARE(links.first().value(QLatin1String("url")).toString(),
+             QStringLiteral("https://example.org/help?x=1"));
 
     QStringList console;
     for (const QJsonObject &event : run.ofKind(QStringLiteral("console")))
         console.append(event.value(QLatin1String("message")).toString());
     QVERIFY2(console.contains(QStringLiteral("page says hi")), qPrintable(run.dump()));
-    QVERIFY2(console.contains(QStringLiteral("lesson {\"identity\":\"2\",\"sid\":\"77\"}")), qPrintable(run.dump()));
+    QVERIFY2(console.contains(QStringLiteral("lesson {\"identity\":\"2\",\"sid\":\"77\"}")),
+             qPrintable(run.dump()));
 
-    QCOMPARE(run.events.last(), (QJsonObject{{QStringLiteral("event"), QStringLiteral("quit")},
-                                             {QStringLiteral("reason"), QStringLiteral("title")}}));
+    QCOMPARE(run.events.last(),
+             (QJsonObject{{QStringLiteral("event"), QStringLiteral("quit")},
+                          {QStringLiteral("reason"), QStringLiteral("title")}}));
 }
 
 void TestClassroomHost::masterClassroomRefusesImages()
 {
     const HostRun run = runHost({QStringLiteral("--page-url"), testPage("requests.html"),
-                                 QStringLiteral("--master-classroom"), QStringLiteral("--auto-close-boxes"),
+                                 QStringLiteral("--master-classroom"),
+                                 QStringLiteral("--auto-close-boxes"),
                                  QStringLiteral("--exit-on-title"), QStringLiteral("done")});
     QVERIFY2(run.exitCode == 0, qPrintable(run.dump()));
     QVERIFY(run.ofKind(QStringLiteral("showImage")).isEmpty());
     QVERIFY(run.ofKind(QStringLiteral("showEdb")).isEmpty());
     QStringList texts;
     for (const QJsonObject &box : run.ofKind(QStringLiteral("box")))
-        texts.append(box.value(QLatin1String("icon")).toString() + QLatin1Char(' ')
-                     + box.value(QLatin1String("text")).toString());
-    QVERIFY2(texts.contains(QStringLiteral("information Cannot open image file in double teacher master classroom.")),
+        texts.append(box.value(QLatin1String("icon")).toString() + QLatin1Char(' ') +
+                     box.value(QLatin1String("text")).toString());
+    QVERIFY2(texts.contains(QStringLiteral(
+                 "information Cannot open image file in double teacher master classroom.")),
              qPrintable(texts.join(QLatin1Char('\n'))));
-    QVERIFY(texts.contains(QStringLiteral("information Cannot open edb file in double teacher master classroom.")));
+    QVERIFY(texts.contains(
+        QStringLiteral("information Cannot open edb file in double teacher master classroom.")));
     // Requests without the test still go out.
     QCOMPARE(run.signalsNamed(QStringLiteral("pptShowWindowRequested")).size(), 1);
 }
@@ -336,11 +362,12 @@ void TestClassroomHost::panelTabs_data()
     QTest::newRow("teacher without school")
         << QStringList{QStringLiteral("--role"), QStringLiteral("1")} << QStringList{mine};
     QTest::newRow("teacher on a second device with school")
-        << QStringList{QStringLiteral("--role"), QStringLiteral("129"), QStringLiteral("--school-id"),
-                       QStringLiteral("5")}
+        << QStringList{QStringLiteral("--role"), QStringLiteral("129"),
+                       QStringLiteral("--school-id"), QStringLiteral("5")}
         << QStringList{company, mine};
     QTest::newRow("chinese UI") << QStringList{QStringLiteral("--lang"), QStringLiteral("zh_CN")}
-                                << QStringList{QStringLiteral("机构云盘"), QStringLiteral("我的云盘")};
+                                << QStringList{QStringLiteral("机构云盘"),
+                                               QStringLiteral("我的云盘")};
     QTest::newRow("english UI") << QStringList{QStringLiteral("--lang"), QStringLiteral("en")}
                                 << QStringList{company, mine};
 }
@@ -349,12 +376,15 @@ void TestClassroomHost::panelTabs()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QStringList, tabs);
-    const HostRun run = runHost(arguments + QStringList{QStringLiteral("--page-url"), testPage("ready.html"),
-                                                        QStringLiteral("--exit-on-title"), QStringLiteral("ready")});
+    const HostRun run = runHost(arguments +
+                                QStringList{QStringLiteral("--page-url"), testPage("ready.html"),
+                                            QStringLiteral("--exit-on-title"),
+                                            QStringLiteral("ready")});
     QVERIFY2(run.exitCode == 0, qPrintable(run.dump()));
     const QList<QJsonObject> panels = run.ofKind(QStringLiteral("panel"));
     QCOMPARE(panels.size(), 1);
-    QCOMPARE(panels.first().value(QLatin1String("tabs")).toArray(), QJsonArray::fromStringList(tabs));
+    QCOMPARE(panels.first().value(QLatin1String("tabs")).toArray(),
+             QJsonArray::fromStringList(tabs));
     // Each tab's page asked for its address (showing the panel may ask again).
     QSet<int> types;
     for (const QJsonObject &event : run.ofKind(QStringLiteral("pageUrl")))
@@ -370,7 +400,8 @@ const HostRun &TestClassroomHost::defaultPageRun()
         m_defaultPageRun = runHost({QStringLiteral("--page-url"),
                                     QStringLiteral("qrc:/clouddisk-page/index.html?autoplay=all"),
                                     QStringLiteral("--auto-close-boxes"),
-                                    QStringLiteral("--exit-on-title"), QStringLiteral("autoplay-done")});
+                                    QStringLiteral("--exit-on-title"),
+                                    QStringLiteral("autoplay-done")});
     }
     return m_defaultPageRun;
 }
@@ -383,45 +414,66 @@ void TestClassroomHost::defaultPageFlows_data()
 
     const QString signal = QStringLiteral("signal");
     QTest::newRow("slide deck") << signal << QStringLiteral("pptShowWindowRequested")
-        << QJsonArray{QStringLiteral("ppt-7001"), QStringLiteral("Waves and vibration"), size(640, 360), 18};
+                                << QJsonArray{QStringLiteral("ppt-7001"),
+                                              QStringLiteral("Waves and vibration"), size(640, 360),
+                                              18};
     QTest::newRow("H5 deck") << signal << QStringLiteral("h5pptShowWindowRequested")
-        << QJsonArray{QStringLiteral("h5-7002"), QStringLiteral("Interactive wave lab"), size(640, 360), 12};
+                             << QJsonArray{QStringLiteral("h5-7002"),
+                                           QStringLiteral("Interactive wave lab"), size(640, 360),
+                                           12};
     QTest::newRow("i8 deck") << signal << QStringLiteral("pptV8ShowWindowRequested")
-        << QJsonArray{QStringLiteral("i8-7003"), QStringLiteral("Pendulum quiz"), size(640, 480), 8};
-    QTest::newRow("video") << signal << QStringLiteral("videoShowRequested")
+                             << QJsonArray{QStringLiteral("i8-7003"),
+                                           QStringLiteral("Pendulum quiz"), size(640, 480), 8};
+    QTest::newRow("video")
+        << signal << QStringLiteral("videoShowRequested")
         << QJsonArray{QStringLiteral("vid-8001"), QStringLiteral("Tuning fork in slow motion.mp4"),
                       QStringLiteral("https://media.example.org/tuning-fork.mp4"), size(1280, 720)};
     QTest::newRow("audio") << signal << QStringLiteral("audioShowRequested")
-        << QJsonArray{QStringLiteral("aud-8002"), QStringLiteral("Concert A 440 Hz.mp3"),
-                      QStringLiteral("https://media.example.org/a440.mp3"), QStringLiteral("Concert A")};
+                           << QJsonArray{QStringLiteral("aud-8002"),
+                                         QStringLiteral("Concert A 440 Hz.mp3"),
+                                         QStringLiteral("https://media.example.org/a440.mp3"),
+                                         QStringLiteral("Concert A")};
     QTest::newRow("pdf") << signal << QStringLiteral("pdfShowRequested")
-        << QJsonArray{QStringLiteral("pdf-7004"), QStringLiteral("Frequency worksheet.pdf"),
-                      QStringLiteral("files/frequency-worksheet.pdf")};
+                         << QJsonArray{QStringLiteral("pdf-7004"),
+                                       QStringLiteral("Frequency worksheet.pdf"),
+                                       QStringLiteral("files/frequency-worksheet.pdf")};
     QTest::newRow("text") << signal << QStringLiteral("textShowRequested")
-        << QJsonArray{QStringLiteral("txt-7005"), QStringLiteral("Reading notes.txt"),
-                      QStringLiteral("files/reading-notes.txt")};
-    QTest::newRow("third-party application") << signal << QStringLiteral("thirdPartyShowRequested")
+                          << QJsonArray{QStringLiteral("txt-7005"),
+                                        QStringLiteral("Reading notes.txt"),
+                                        QStringLiteral("files/reading-notes.txt")};
+    QTest::newRow("third-party application")
+        << signal << QStringLiteral("thirdPartyShowRequested")
         << QJsonArray{QStringLiteral("app-8003"), QStringLiteral("Oscilloscope"),
-                      QStringLiteral("https://apps.example.org/scope"), QStringLiteral("files/scope-session.json"),
+                      QStringLiteral("https://apps.example.org/scope"),
+                      QStringLiteral("files/scope-session.json"),
                       QStringLiteral("800x600,1024x768")};
     QTest::newRow("edurl") << signal << QStringLiteral("edurlShowRequested")
-        << QJsonArray{QStringLiteral("edu-8004"), QStringLiteral("Museum of sound"),
-                      QStringLiteral("https://museum.example.org/sound")};
+                           << QJsonArray{QStringLiteral("edu-8004"),
+                                         QStringLiteral("Museum of sound"),
+                                         QStringLiteral("https://museum.example.org/sound")};
     QTest::newRow("EDT") << signal << QStringLiteral("edtShowRequested")
-        << QJsonArray{QStringLiteral("qrc:/clouddisk-page/files/geometry-template.edt")};
-    QTest::newRow("save destination") << signal << QStringLiteral("edbPathChanged")
+                         << QJsonArray{
+                                QStringLiteral("qrc:/clouddisk-page/files/geometry-template.edt")};
+    QTest::newRow("save destination")
+        << signal << QStringLiteral("edbPathChanged")
         << QJsonArray{QStringLiteral("1101"), QStringLiteral("Board of today.edb")};
-    QTest::newRow("image by address") << QStringLiteral("showImage") << QString()
+    QTest::newRow("image by address")
+        << QStringLiteral("showImage") << QString()
         << QJsonArray{QStringLiteral("qrc:/clouddisk-page/files/sine-board.png")};
-    QTest::newRow("second image by address") << QStringLiteral("showImage") << QString()
+    QTest::newRow("second image by address")
+        << QStringLiteral("showImage") << QString()
         << QJsonArray{QStringLiteral("qrc:/clouddisk-page/files/solar-system.png")};
-    QTest::newRow("EDB by address") << QStringLiteral("showEdb") << QString()
-        << QJsonArray{QStringLiteral("edb-7007"), QStringLiteral("qrc:/clouddisk-page/files/lesson-board.edb"),
-                      QString()};
-    QTest::newRow("EDB description") << QStringLiteral("showEdb") << QString()
-        << QJsonArray{QStringLiteral("edb-7008"), QStringLiteral("qrc:/clouddisk-page/files/last-week.edb"),
+    QTest::newRow("EDB by address")
+        << QStringLiteral("showEdb") << QString()
+        << QJsonArray{QStringLiteral("edb-7007"),
+                      QStringLiteral("qrc:/clouddisk-page/files/lesson-board.edb"), QString()};
+    QTest::newRow("EDB description")
+        << QStringLiteral("showEdb") << QString()
+        << QJsonArray{QStringLiteral("edb-7008"),
+                      QStringLiteral("qrc:/clouddisk-page/files/last-week.edb"),
                       QStringLiteral("Board from last week.edb")};
-    QTest::newRow("page reloaded for the chosen folder") << QStringLiteral("pageUrl") << QString()
+    QTest::newRow("page reloaded for the chosen folder")
+        << QStringLiteral("pageUrl") << QString()
         << QJsonArray{4, QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("1101")};
 }
 
@@ -448,8 +500,8 @@ void TestClassroomHost::emptyCompanyDiskAndScreenshot()
     QCOMPARE(images.size(), 1);
     const QString data = args(images.first()).at(0).toString();
     QVERIFY(data.startsWith(QLatin1String("data:image/png;base64,")));
-    const QImage leaf = QImage::fromData(QByteArray::fromBase64(data.mid(data.indexOf(QLatin1Char(',')) + 1).toLatin1()),
-                                         "PNG");
+    const QImage leaf = QImage::fromData(
+        QByteArray::fromBase64(data.mid(data.indexOf(QLatin1Char(',')) + 1).toLatin1()), "PNG");
     QCOMPARE(leaf.size(), QSize(64, 64));
 
     QStringList console;
@@ -460,18 +512,22 @@ void TestClassroomHost::emptyCompanyDiskAndScreenshot()
     QStringList links;
     for (const QJsonObject &event : run.ofKind(QStringLiteral("openUrl")))
         links.append(event.value(QLatin1String("url")).toString());
-    QVERIFY2(links.contains(QStringLiteral("https://help.example.org/classroom/cloud-disk")), qPrintable(run.dump()));
-    QVERIFY2(links.contains(QStringLiteral("https://www.example.org/classroom/about")), qPrintable(run.dump()));
+    QVERIFY2(links.contains(QStringLiteral("https://help.example.org/classroom/cloud-disk")),
+             qPrintable(run.dump()));
+    QVERIFY2(links.contains(QStringLiteral("https://www.example.org/classroom/about")),
+             qPrintable(run.dump()));
 
     QTemporaryDir dir;
     const QString shot = dir.filePath(QStringLiteral("panel.png"));
-    const HostRun empty = runHost({QStringLiteral("--company-empty"), QStringLiteral("--screenshot"), shot});
+    const HostRun empty = runHost(
+        {QStringLiteral("--company-empty"), QStringLiteral("--screenshot"), shot});
     QVERIFY2(empty.exitCode == 0, qPrintable(empty.dump()));
     // The company page reported its empty list: the panel turned to My CloudDisk.
     const QList<QJsonObject> tabs = empty.ofKind(QStringLiteral("tab"));
     QVERIFY2(!tabs.isEmpty(), qPrintable(empty.dump()));
     QCOMPARE(tabs.last().value(QLatin1String("title")).toString(), QStringLiteral("My CloudDisk"));
-    QCOMPARE(empty.events.last().value(QLatin1String("reason")).toString(), QStringLiteral("screenshot"));
+    QCOMPARE(empty.events.last().value(QLatin1String("reason")).toString(),
+             QStringLiteral("screenshot"));
     QImage image(shot);
     QVERIFY(!image.isNull());
     QVERIFY(image.width() >= 400 && image.height() >= 300);
@@ -485,24 +541,31 @@ void TestClassroomHost::timeoutEndsTheRun()
                                  QStringLiteral("--timeout"), QStringLiteral("1500")});
     QVERIFY2(run.finished, qPrintable(run.dump()));
     QCOMPARE(run.exitCode, 3);
-    QCOMPARE(run.events.last(), (QJsonObject{{QStringLiteral("event"), QStringLiteral("quit")},
-                                             {QStringLiteral("reason"), QStringLiteral("timeout")}}));
+    QCOMPARE(run.events.last(),
+             (QJsonObject{{QStringLiteral("event"), QStringLiteral("quit")},
+                          {QStringLiteral("reason"), QStringLiteral("timeout")}}));
     QCOMPARE(run.ofKind(QStringLiteral("panel")).size(), 1);
 
     // Every line of the host's log: time, level, file:line, function, message.
-    const QRegularExpression line(QStringLiteral(
-        "^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}\\S* (debug|info|warning|critical) \\S+:\\d+ .+: .*$"));
+    const QRegularExpression line(
+        QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}\\S* "
+                       "(debug|info|warning|critical) \\S+:\\d+ .+: .*$"));
     const QStringList lines = run.log.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QVERIFY(!lines.isEmpty());
     for (const QString &text : lines)
         QVERIFY2(line.match(text).hasMatch(), qPrintable(text));
     // The host's and the plugin's own lines come with their source context.
-    QVERIFY2(!lines.filter(QRegularExpression(QStringLiteral(
-                 " info \\S*pluginmanager\\.cpp:\\d+ .*loadPlugin.*: PluginManager: loaded"))).isEmpty(),
+    QVERIFY2(!lines
+                  .filter(QRegularExpression(QStringLiteral(
+                      " info \\S*pluginmanager\\.cpp:\\d+ .*loadPlugin.*: PluginManager: loaded")))
+                  .isEmpty(),
              qPrintable(run.log));
     const QStringList pageLines = lines.filter(QStringLiteral("---classroom clouddisk print:"));
-    QVERIFY2(!pageLines.filter(QRegularExpression(QStringLiteral(
-                 " info \\S*clouddiskwidget\\.cpp:\\d+ .*setCloudDiskType.*: ---classroom clouddisk print:"))).isEmpty(),
+    QVERIFY2(!pageLines
+                  .filter(QRegularExpression(
+                      QStringLiteral(" info \\S*clouddiskwidget\\.cpp:\\d+ .*setCloudDiskType.*: "
+                                     "---classroom clouddisk print:")))
+                  .isEmpty(),
              qPrintable(pageLines.join(QLatin1Char('\n'))));
 }
 

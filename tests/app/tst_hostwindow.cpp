@@ -61,7 +61,7 @@ private slots:
     void eventLogKeepsLongTextsWhole();
 
 private:
-    template <typename T>
+    template<typename T>
     T *control(const char *name) const
     {
         return m_window->findChild<T *>(QLatin1String(name));
@@ -107,11 +107,13 @@ void TestHostWindow::initTestCase()
     model->setCourseId(3);
     model->setClassroomId(4);
     OruEngine::CoreEngine *engine = OruEngine::CoreEngine::instance();
-    engine->setCloudDiskPageBaseUrl(QUrl::fromLocalFile(QStringLiteral(TEST_DATA_DIR "/window.html")).toString());
+    engine->setCloudDiskPageBaseUrl(
+        QUrl::fromLocalFile(QStringLiteral(TEST_DATA_DIR "/window.html")).toString());
     engine->setCloudDiskUrlPrefix(QStringLiteral("http://files.test/"));
     OruMessageBox::setAutoClose(true);
 
-    connect(&m_log, &EventLog::recorded, this, [this](const QJsonObject &event) { m_events.append(event); });
+    connect(&m_log, &EventLog::recorded, this,
+            [this](const QJsonObject &event) { m_events.append(event); });
     HostRecording::recordHostCalls(&m_log);
 
     m_plugins = new ExtensionSystem::PluginManager;
@@ -185,7 +187,8 @@ void TestHostWindow::runInPage(int type, const QString &script) const
 {
     OruWebView *view = viewOf(type);
     QVERIFY(view);
-    view->page()->runJavaScript(QStringLiteral("webBridgeReady.then(function () { %1; });").arg(script));
+    view->page()->runJavaScript(
+        QStringLiteral("webBridgeReady.then(function () { %1; });").arg(script));
 }
 
 QList<QJsonObject> TestHostWindow::eventsOfKind(const QString &kind) const
@@ -244,8 +247,10 @@ void TestHostWindow::storedPolicyDecidesWhetherARequestHidesThePanel()
     QCOMPARE(stored.toString(), policy);
     QCOMPARE(stored.isValid(), !policy.isEmpty());
 
-    runInPage(4, QStringLiteral("myCloudDiskWindow.getPdfFile('pdf-1', 'Notes.pdf', 'notes/n.pdf')"));
-    QTRY_COMPARE_WITH_TIMEOUT(signalsNamed(QStringLiteral("pdfShowRequested")).size(), 1, kLoadTimeoutMs);
+    runInPage(4,
+              QStringLiteral("myCloudDiskWindow.getPdfFile('pdf-1', 'Notes.pdf', 'notes/n.pdf')"));
+    QTRY_COMPARE_WITH_TIMEOUT(signalsNamed(QStringLiteral("pdfShowRequested")).size(), 1,
+                              kLoadTimeoutMs);
     QCOMPARE(signalsNamed(QStringLiteral("hideCloudDisk")).size(), hides ? 1 : 0);
     QCOMPARE(panel()->isVisible(), !hides);
 }
@@ -350,9 +355,13 @@ void TestHostWindow::listShowsWhatTheHostReceived()
     const int before = list->count();
     const QString data = QStringLiteral("data:image/png;base64,") + QString(5000, QLatin1Char('A'));
     runInPage(4, QStringLiteral("myCloudDiskWindow.openImgViewer('%1')").arg(data));
-    QTRY_COMPARE_WITH_TIMEOUT(signalsNamed(QStringLiteral("imageShowRequested")).size(), 1, kLoadTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(signalsNamed(QStringLiteral("imageShowRequested")).size(), 1,
+                              kLoadTimeoutMs);
     // The log has the whole text; the list a short line.
-    QCOMPARE(signalsNamed(QStringLiteral("imageShowRequested")).first().value(QLatin1String("args")).toArray(),
+    QCOMPARE(signalsNamed(QStringLiteral("imageShowRequested"))
+                 .first()
+                 .value(QLatin1String("args"))
+                 .toArray(),
              QJsonArray{data});
     QStringList lines;
     for (int i = before; i < list->count(); ++i)
@@ -374,13 +383,17 @@ void TestHostWindow::linksGoToTheDesktopOnlyInANormalRun()
 {
     QFETCH(bool, scripted);
     QFile::remove(m_dir.filePath(QStringLiteral("opened.txt")));
-    const QString link = QStringLiteral("https://help.example.org/cloud-disk?from=%1").arg(scripted ? 1 : 2);
+    const QString link =
+        QStringLiteral("https://help.example.org/cloud-disk?from=%1").arg(scripted ? 1 : 2);
     {
         DesktopLinks links(&m_log, !scripted);
         // The page asks for the link in the desktop's browser.
         runInPage(4, QStringLiteral("myCloudDiskWindow.openBrowser('%1')").arg(link));
-        QTRY_COMPARE_WITH_TIMEOUT(eventsOfKind(QStringLiteral("openUrl")).size(), 1, kLoadTimeoutMs);
-        QCOMPARE(eventsOfKind(QStringLiteral("openUrl")).first().value(QLatin1String("url")).toString(), link);
+        QTRY_COMPARE_WITH_TIMEOUT(eventsOfKind(QStringLiteral("openUrl")).size(), 1,
+                                  kLoadTimeoutMs);
+        QCOMPARE(
+            eventsOfKind(QStringLiteral("openUrl")).first().value(QLatin1String("url")).toString(),
+            link);
     }
     if (scripted) {
         // Give a wrongly started browser the time to write.
@@ -409,9 +422,14 @@ void TestHostWindow::eventLogKeepsLongTextsWhole()
     QFile file(fileName);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = file.readAll().split('\n');
-    QCOMPARE(lines.size(), 3);  // two lines and the empty rest after the last newline
+    QCOMPARE(lines.size(), 3); // two lines and the empty rest after the last newline
     QVERIFY(lines.at(0).startsWith("{\"event\":\"signal\","));
-    QCOMPARE(QJsonDocument::fromJson(lines.at(0)).object().value(QLatin1String("args")).toArray().at(0).toString(),
+    QCOMPARE(QJsonDocument::fromJson(lines.at(0))
+                 .object()
+                 .value(QLatin1String("args"))
+                 .toArray()
+                 .at(0)
+                 .toString(),
              big);
     QCOMPARE(lines.at(1), QByteArray("{\"event\":\"quit\",\"reason\":\"title\"}"));
     QVERIFY(lines.at(2).isEmpty());

@@ -54,7 +54,9 @@ void TestModel::viewersAreAnnounced()
     QCOMPARE(images.count(), 1);
     QCOMPARE(images.at(0).at(0).toString(), QStringLiteral("http://127.0.0.1/a.png"));
     QCOMPARE(edbs.count(), 1);
-    QCOMPARE(edbs.at(0), QVariantList({ QStringLiteral("42"), QStringLiteral("http://127.0.0.1/b.edb"), QString() }));
+    QCOMPARE(
+        edbs.at(0),
+        QVariantList({QStringLiteral("42"), QStringLiteral("http://127.0.0.1/b.edb"), QString()}));
 }
 
 QTEST_GUILESS_MAIN(TestModel)

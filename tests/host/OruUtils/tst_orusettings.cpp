@@ -42,7 +42,8 @@ void TestOruSettings::roundTripThroughTheIniFile()
     QCOMPARE(settings->getSetting(QStringLiteral("Courseware/ClouddiskPolicy")).toString(),
              QStringLiteral("AlwaysStay"));
 
-    settings->setSetting(QStringLiteral("Courseware/ClouddiskPolicy"), QStringLiteral("HoldAltToClose"));
+    settings->setSetting(QStringLiteral("Courseware/ClouddiskPolicy"),
+                         QStringLiteral("HoldAltToClose"));
     settings->setSetting(QStringLiteral("Window/Width"), 640);
     settings->sync();
 
@@ -58,8 +59,9 @@ void TestOruSettings::roundTripThroughTheIniFile()
 void TestOruSettings::missingKeyGivesTheDefault()
 {
     OruSettings *settings = OruSettings::instance();
-    QCOMPARE(settings->getSetting(QStringLiteral("Nowhere/Key"), QStringLiteral("fallback")).toString(),
-             QStringLiteral("fallback"));
+    QCOMPARE(
+        settings->getSetting(QStringLiteral("Nowhere/Key"), QStringLiteral("fallback")).toString(),
+        QStringLiteral("fallback"));
     QVERIFY(!settings->getSetting(QStringLiteral("Nowhere/Key")).isValid());
 }
 
@@ -70,7 +72,8 @@ void TestOruSettings::uiLanguage()
     QCOMPARE(settings->getUiLocaleLang(), QLocale::system());
 
     settings->setUiLocaleLang(QLocale(QLocale::Chinese, QLocale::China));
-    QCOMPARE(settings->getSetting(QStringLiteral("General/UiLanguage")).toString(), QStringLiteral("zh_CN"));
+    QCOMPARE(settings->getSetting(QStringLiteral("General/UiLanguage")).toString(),
+             QStringLiteral("zh_CN"));
     QCOMPARE(settings->getUiLocaleLang().language(), QLocale::Chinese);
 
     settings->setSetting(QStringLiteral("General/UiLanguage"), QStringLiteral("en_US"));

@@ -60,18 +60,16 @@ private:
         QFile source(file);
         QByteArray status = "200 OK";
         QByteArray body;
-        if (!path.contains(QLatin1String("..")) && QFileInfo(file).isFile()
-            && source.open(QIODevice::ReadOnly)) {
+        if (!path.contains(QLatin1String("..")) && QFileInfo(file).isFile() &&
+            source.open(QIODevice::ReadOnly)) {
             body = source.readAll();
         } else {
             status = "404 Not Found";
         }
-        const QByteArray type = file.endsWith(QLatin1String(".js"))
-            ? "application/javascript"
-            : "text/html; charset=utf-8";
-        socket->write("HTTP/1.1 " + status + "\r\nContent-Type: " + type
-                      + "\r\nContent-Length: " + QByteArray::number(body.size())
-                      + "\r\nConnection: close\r\n\r\n" + body);
+        const QByteArray type = file.endsWith(QLatin1String(".js")) ? "application/javascript"
+                                                                    : "text/html; charset=utf-8";
+        socket->write("HTTP/1.1 " + status + "\r\nContent-Type: " + type + "\r\nContent-Length: " +
+                      QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
         socket->disconnectFromHost();
     }
 

@@ -89,14 +89,15 @@ void TestMovable::dragReportsTheMovement()
     const QPoint start = m_window->pos();
     const QPoint grip = m_target->mapToGlobal(QPoint(20, 20));
 
-    drag(Qt::LeftButton, { grip, grip + QPoint(15, 4), grip + QPoint(9, 30), grip + QPoint(-40, 12) });
+    drag(Qt::LeftButton,
+         {grip, grip + QPoint(15, 4), grip + QPoint(9, 30), grip + QPoint(-40, 12)});
 
     QCOMPARE(moves.count(), 3);
     QPoint total;
     for (const QList<QVariant> &move : moves)
         total += QPoint(move.at(0).toInt(), move.at(1).toInt());
     QCOMPARE(total, QPoint(-40, 12));
-    QCOMPARE(moves.at(1), QVariantList({ -6, 26 }));
+    QCOMPARE(moves.at(1), QVariantList({-6, 26}));
     QCOMPARE(m_window->pos(), type == Movable::MoveItself ? start + total : start);
     // The target still sees its own clicks.
     QCOMPARE(m_target->presses, 1);
@@ -113,11 +114,11 @@ void TestMovable::onlyALeftDragCounts()
     const QPoint grip = m_target->mapToGlobal(QPoint(20, 20));
 
     // Not watched yet.
-    drag(Qt::LeftButton, { grip, grip + QPoint(5, 5) });
+    drag(Qt::LeftButton, {grip, grip + QPoint(5, 5)});
     QCOMPARE(moves.count(), 0);
 
     movable->setMoveTarget(m_target);
-    drag(Qt::RightButton, { grip, grip + QPoint(5, 5) });
+    drag(Qt::RightButton, {grip, grip + QPoint(5, 5)});
     QCOMPARE(moves.count(), 0);
     QCOMPARE(m_target->presses, 2);
 }

@@ -54,9 +54,10 @@ private:
 void TestOruMessageBox::init()
 {
     m_shown.clear();
-    OruMessageBox::setShownHandler([this](QMessageBox::Icon icon, const QString &title, const QString &text) {
-        m_shown.append({ int(icon), title, text });
-    });
+    OruMessageBox::setShownHandler(
+        [this](QMessageBox::Icon icon, const QString &title, const QString &text) {
+            m_shown.append({int(icon), title, text});
+        });
 }
 
 void TestOruMessageBox::cleanup()
@@ -68,11 +69,12 @@ void TestOruMessageBox::cleanup()
 void TestOruMessageBox::buildsItsParts()
 {
     OruMessageBox box(nullptr, QStringLiteral("Warning"), QStringLiteral("Disk full"),
-                      OruMessageBox::Yes | OruMessageBox::No | OruMessageBox::Cancel, OruMessageBox::No);
+                      OruMessageBox::Yes | OruMessageBox::No | OruMessageBox::Cancel,
+                      OruMessageBox::No);
     box.setIcon(QMessageBox::Warning);
     QCOMPARE(box.windowTitle(), QStringLiteral("Warning"));
     QCOMPARE(box.icon(), QMessageBox::Warning);
-    QCOMPARE(buttonTexts(box), QStringList({ "Yes", "No", "Cancel" }));
+    QCOMPARE(buttonTexts(box), QStringList({"Yes", "No", "Cancel"}));
     QVERIFY(box.button(OruMessageBox::No)->isDefault());
     QVERIFY(!box.button(OruMessageBox::Yes)->isDefault());
     QCOMPARE(box.button(OruMessageBox::Ok), nullptr);
@@ -94,9 +96,10 @@ void TestOruMessageBox::autoCloseAnswersTheDefault_data()
     QTest::addColumn<int>("buttons");
     QTest::addColumn<int>("defaultButton");
     QTest::addColumn<int>("result");
-    QTest::newRow("default") << int(OruMessageBox::Save | OruMessageBox::Cancel) << int(OruMessageBox::Cancel)
-                             << int(OruMessageBox::Cancel);
-    QTest::newRow("no default") << int(OruMessageBox::Ok) << int(OruMessageBox::NoButton) << int(OruMessageBox::Ok);
+    QTest::newRow("default") << int(OruMessageBox::Save | OruMessageBox::Cancel)
+                             << int(OruMessageBox::Cancel) << int(OruMessageBox::Cancel);
+    QTest::newRow("no default") << int(OruMessageBox::Ok) << int(OruMessageBox::NoButton)
+                                << int(OruMessageBox::Ok);
 }
 
 void TestOruMessageBox::autoCloseAnswersTheDefault()

@@ -64,8 +64,8 @@ public:
 
 namespace {
 const int loadTimeout = 20000;
-const QStringList desktopSchemes = { QStringLiteral("http"), QStringLiteral("https"),
-                                     QStringLiteral("file"), QStringLiteral("ftp") };
+const QStringList desktopSchemes = {QStringLiteral("http"), QStringLiteral("https"),
+                                    QStringLiteral("file"), QStringLiteral("ftp")};
 } // namespace
 
 class TestOruWebView : public QObject
@@ -191,14 +191,16 @@ void TestOruWebView::crossOriginFrameCannotReachBridge()
 {
     const QUrl probe = m_foreign->url(QStringLiteral("probe.html"));
     QUrl page = m_home->url(QStringLiteral("framed.html"));
-    page.setQuery(QStringLiteral("frame=")
-                  + QString::fromLatin1(QUrl::toPercentEncoding(probe.toString())));
+    page.setQuery(QStringLiteral("frame=") +
+                  QString::fromLatin1(QUrl::toPercentEncoding(probe.toString())));
     m_view->loadHtml(page.toString());
 
     QTRY_VERIFY_WITH_TIMEOUT(m_bridge->has(QStringLiteral("ready:framed")), loadTimeout);
     QTRY_VERIFY_WITH_TIMEOUT(m_bridge->hasPrefix(QStringLiteral("frame:")), loadTimeout);
-    QVERIFY2(!m_bridge->hasPrefix(QStringLiteral("intruder:")), qPrintable(m_bridge->events.join(' ')));
-    QVERIFY2(!m_bridge->has(QStringLiteral("frame:reached")), qPrintable(m_bridge->events.join(' ')));
+    QVERIFY2(!m_bridge->hasPrefix(QStringLiteral("intruder:")),
+             qPrintable(m_bridge->events.join(' ')));
+    QVERIFY2(!m_bridge->has(QStringLiteral("frame:reached")),
+             qPrintable(m_bridge->events.join(' ')));
 }
 
 void TestOruWebView::foreignMainFrameCannotReachBridge()
@@ -211,8 +213,9 @@ void TestOruWebView::foreignMainFrameCannotReachBridge()
     QCOMPARE(m_view->webPage()->openLinkPolicy(), OruWebPage::OpenInView);
     const QUrl probe = m_foreign->url(QStringLiteral("probe.html"));
     m_view->page()->runJavaScript(QStringLiteral("location.href = '%1';").arg(probe.toString()));
-    const QStringList verdicts = { QStringLiteral("no-transport"), QStringLiteral("transport-silent"),
-                                   QStringLiteral("no-object"), QStringLiteral("reached") };
+    const QStringList verdicts = {QStringLiteral("no-transport"),
+                                  QStringLiteral("transport-silent"), QStringLiteral("no-object"),
+                                  QStringLiteral("reached")};
     QTRY_VERIFY_WITH_TIMEOUT(verdicts.contains(m_view->title()), loadTimeout);
     QCOMPARE(m_view->url(), probe);
     QVERIFY2(m_view->title() != QLatin1String("reached"), qPrintable(m_view->title()));
@@ -272,7 +275,7 @@ void TestOruWebView::navigationDecision()
     QCOMPARE(page.acceptNavigationRequest(url, static_cast<QWebEnginePage::NavigationType>(type),
                                           mainFrame),
              accepted);
-    QCOMPARE(m_desktop.urls, handed ? QList<QUrl>{ url } : QList<QUrl>{});
+    QCOMPARE(m_desktop.urls, handed ? QList<QUrl>{url} : QList<QUrl>{});
     QCOMPARE(handedSpy.count(), handed ? 1 : 0);
 }
 
@@ -298,8 +301,8 @@ void TestOruWebView::foreignLinksGoToDesktop()
     m_view->webPage()->setOpenLinkPolicy(OruWebPage::DesktopForForeign);
     const QUrl foreign = m_foreign->url(QStringLiteral("probe.html"));
     QUrl page = m_home->url(QStringLiteral("links.html"));
-    page.setQuery(QStringLiteral("foreign=")
-                  + QString::fromLatin1(QUrl::toPercentEncoding(foreign.toString())));
+    page.setQuery(QStringLiteral("foreign=") +
+                  QString::fromLatin1(QUrl::toPercentEncoding(foreign.toString())));
     m_view->loadHtml(page.toString());
     QTRY_COMPARE_WITH_TIMEOUT(m_view->title(), QStringLiteral("links"), loadTimeout);
 
@@ -310,7 +313,7 @@ void TestOruWebView::foreignLinksGoToDesktop()
     if (landsOn.isEmpty()) {
         QUrl expected = foreign;
         expected.setQuery(handedQuery);
-        QTRY_COMPARE_WITH_TIMEOUT(m_desktop.urls, QList<QUrl>{ expected }, loadTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(m_desktop.urls, QList<QUrl>{expected}, loadTimeout);
         QCOMPARE(handed.count(), 1);
         QCOMPARE(m_view->url(), page);
     } else {

@@ -40,7 +40,7 @@ class MinimalPlugin : public IPlugin
 {
 public:
     bool initialize(const QStringList &, QString *) override { return true; }
-    void extensionsInitialized() override {}
+    void extensionsInitialized() override { }
 };
 
 } // namespace
@@ -66,16 +66,22 @@ void TestPluginManager::pluginBaseDefaults()
     MinimalPlugin plugin;
     QCOMPARE(plugin.delayedInitialize(), false);
     QCOMPARE(plugin.aboutToShutdown(), IPlugin::SynchronousShutdown);
-    QCOMPARE(plugin.remoteCommand({ QStringLiteral("-x") }, QStringLiteral("/"), {}), nullptr);
+    QCOMPARE(plugin.remoteCommand({QStringLiteral("-x")}, QStringLiteral("/"), {}), nullptr);
 }
 
 void TestPluginManager::acceptsHostPluginsAndRejectsTheRest()
 {
     PluginManager manager;
     QSignalSpy rejectedSpy(&manager, &PluginManager::pluginRejected);
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("rejected libnometadatafixture\\.so - missing MetaData$")));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("rejected libnotaplugin\\.so - load error: .+")));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("rejected libwrongiidfixture\\.so - wrong IID .*SomeOtherApp")));
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral(
+                             "rejected libnometadatafixture\\.so - missing MetaData$")));
+    QTest::ignoreMessage(
+        QtWarningMsg,
+        QRegularExpression(QStringLiteral("rejected libnotaplugin\\.so - load error: .+")));
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral(
+                             "rejected libwrongiidfixture\\.so - wrong IID .*SomeOtherApp")));
 
     QCOMPARE(manager.loadPlugins(QStringLiteral(FIXTURE_PLUGIN_DIR)), 2);
 
@@ -88,12 +94,16 @@ void TestPluginManager::acceptsHostPluginsAndRejectsTheRest()
     QCOMPARE(QFileInfo(plugins.at(1).fileName).fileName(), QStringLiteral("libbetafixture.so"));
 
     const QList<ExtensionSystem::RejectedPlugin> rejected = manager.rejectedPlugins();
-    QCOMPARE(fileNames(rejected),
-             QStringList({ QStringLiteral("libnometadatafixture.so"), QStringLiteral("libnotaplugin.so"),
-                           QStringLiteral("libwrongiidfixture.so") }));
-    QVERIFY(reasonFor(rejected, QStringLiteral("libnotaplugin.so")).startsWith(QLatin1String("load error: ")));
-    QVERIFY(reasonFor(rejected, QStringLiteral("libwrongiidfixture.so")).startsWith(QLatin1String("wrong IID")));
-    QCOMPARE(reasonFor(rejected, QStringLiteral("libnometadatafixture.so")), QStringLiteral("missing MetaData"));
+    QCOMPARE(
+        fileNames(rejected),
+        QStringList({QStringLiteral("libnometadatafixture.so"), QStringLiteral("libnotaplugin.so"),
+                     QStringLiteral("libwrongiidfixture.so")}));
+    QVERIFY(reasonFor(rejected, QStringLiteral("libnotaplugin.so"))
+                .startsWith(QLatin1String("load error: ")));
+    QVERIFY(reasonFor(rejected, QStringLiteral("libwrongiidfixture.so"))
+                .startsWith(QLatin1String("wrong IID")));
+    QCOMPARE(reasonFor(rejected, QStringLiteral("libnometadatafixture.so")),
+             QStringLiteral("missing MetaData"));
     QCOMPARE(rejectedSpy.count(), 3);
     QCOMPARE(rejectedSpy.at(1).at(1).toString(), rejected.at(1).reason);
 
@@ -108,24 +118,25 @@ void TestPluginManager::runsTheLifeCycleInOrder()
         manager.loadPlugins(QStringLiteral(FIXTURE_PLUGIN_DIR));
         manager.initializePlugins();
         QCOMPARE(recordedCalls(),
-                 QStringList({ "alpha:initialize", "beta:initialize", "alpha:extensionsInitialized",
-                               "beta:extensionsInitialized", "alpha:delayedInitialize",
-                               "beta:delayedInitialize" }));
+                 QStringList({"alpha:initialize", "beta:initialize", "alpha:extensionsInitialized",
+                              "beta:extensionsInitialized", "alpha:delayedInitialize",
+                              "beta:delayedInitialize"}));
         qApp->setProperty("fixtureCalls", QStringList());
         // The destructor shuts down what was not shut down yet.
     }
     // The service that alpha handed to deleteLater goes before the plugins,
     // although no event loop runs.
     QCOMPARE(recordedCalls(),
-             QStringList({ "beta:aboutToShutdown", "alpha:aboutToShutdown", "alpha:serviceDeleted",
-                           "beta:destroyed", "alpha:destroyed" }));
+             QStringList({"beta:aboutToShutdown", "alpha:aboutToShutdown", "alpha:serviceDeleted",
+                          "beta:destroyed", "alpha:destroyed"}));
 }
 
 void TestPluginManager::failedInitializeIsLoggedAndSkipped()
 {
     PluginManager manager;
-    manager.loadPlugins(QStringLiteral(FIXTURE_PLUGIN_DIR), { QStringLiteral("--fail-beta") });
-    QTest::ignoreMessage(QtWarningMsg, "PluginManager: Beta failed to initialize: beta was told to fail");
+    manager.loadPlugins(QStringLiteral(FIXTURE_PLUGIN_DIR), {QStringLiteral("--fail-beta")});
+    QTest::ignoreMessage(QtWarningMsg,
+                         "PluginManager: Beta failed to initialize: beta was told to fail");
     manager.initializePlugins();
     QVERIFY(manager.plugins().at(0).initialized);
     QVERIFY(!manager.plugins().at(1).initialized);
@@ -167,7 +178,7 @@ void TestPluginManager::poolIgnoresDoubleAddAndAbsentRemove()
     PluginManager::addObject(&buffer);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("already in the pool")));
     PluginManager::addObject(&timer);
-    QCOMPARE(PluginManager::allObjects(), QList<QObject *>({ &timer, &buffer }));
+    QCOMPARE(PluginManager::allObjects(), QList<QObject *>({&timer, &buffer}));
     QCOMPARE(PluginManager::getObject<QTimer>(), &timer);
     QCOMPARE(added.count(), 2);
 
@@ -175,7 +186,7 @@ void TestPluginManager::poolIgnoresDoubleAddAndAbsentRemove()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("not in the pool")));
     PluginManager::removeObject(&timer);
     QCOMPARE(removed.count(), 1);
-    QCOMPARE(PluginManager::allObjects(), QList<QObject *>({ &buffer }));
+    QCOMPARE(PluginManager::allObjects(), QList<QObject *>({&buffer}));
     PluginManager::removeObject(&buffer);
     QVERIFY(PluginManager::allObjects().isEmpty());
 }

@@ -62,7 +62,7 @@ inline void record(CloudDiskWidget *widget, QObject *context, QStringList *event
 {
     auto slides = [events](const char *kind) {
         return [events, kind](QString id, QString name, QSize size, int pages) {
-            *events << note(kind, { id, name, sizeText(size), QString::number(pages) });
+            *events << note(kind, {id, name, sizeText(size), QString::number(pages)});
         };
     };
     QObject::connect(widget, &CloudDiskWidget::pptShowRequested, context, slides("ppt"));
@@ -70,36 +70,36 @@ inline void record(CloudDiskWidget *widget, QObject *context, QStringList *event
     QObject::connect(widget, &CloudDiskWidget::pptV8ShowRequested, context, slides("v8ppt"));
     QObject::connect(widget, &CloudDiskWidget::videoShowRequested, context,
                      [events](QString id, QString name, QString url, QSize size) {
-                         *events << note("video", { id, name, url, sizeText(size) });
+                         *events << note("video", {id, name, url, sizeText(size)});
                      });
     QObject::connect(widget, &CloudDiskWidget::audioShowRequested, context,
                      [events](QString id, QString name, QString url, QString title) {
-                         *events << note("audio", { id, name, url, title });
+                         *events << note("audio", {id, name, url, title});
                      });
     QObject::connect(widget, &CloudDiskWidget::pdfShowRequested, context,
                      [events](QString id, QString name, QString url) {
-                         *events << note("pdf", { id, name, url });
+                         *events << note("pdf", {id, name, url});
                      });
     QObject::connect(widget, &CloudDiskWidget::textShowRequested, context,
                      [events](QString id, QString name, QString url) {
-                         *events << note("text", { id, name, url });
+                         *events << note("text", {id, name, url});
                      });
     QObject::connect(widget, &CloudDiskWidget::thirdPartyShowRequested, context,
                      [events](QString id, QString name, QString appUrl, QString url, QString size) {
-                         *events << note("third", { id, name, appUrl, url, size });
+                         *events << note("third", {id, name, appUrl, url, size});
                      });
     QObject::connect(widget, &CloudDiskWidget::edurlShowRequested, context,
                      [events](QString id, QString name, QString content) {
-                         *events << note("edurl", { id, name, content });
+                         *events << note("edurl", {id, name, content});
                      });
     QObject::connect(widget, &CloudDiskWidget::edbPathChanged, context,
                      [events](QString dest, QString name) {
-                         *events << note("edbPath", { dest, name });
+                         *events << note("edbPath", {dest, name});
                      });
     QObject::connect(widget, &CloudDiskWidget::edtShowRequested, context,
-                     [events](QString url) { *events << note("edt", { url }); });
+                     [events](QString url) { *events << note("edt", {url}); });
     QObject::connect(widget, &CloudDiskWidget::imageShowRequested, context,
-                     [events](QString data) { *events << note("imageData", { data }); });
+                     [events](QString data) { *events << note("imageData", {data}); });
     QObject::connect(widget, &CloudDiskWidget::hideCloudDisk, context,
                      [events]() { *events << QStringLiteral("hide"); });
     if (extras & MyDiskShown) {
@@ -109,13 +109,13 @@ inline void record(CloudDiskWidget *widget, QObject *context, QStringList *event
     CloudWebBridge *bridge = widget->findChild<CloudWebBridge *>();
     if ((extras & BridgeAlerts) && bridge) {
         QObject::connect(bridge, &CloudWebBridge::alertSystem, context,
-                         [events](QString text) { *events << note("alert", { text }); });
+                         [events](QString text) { *events << note("alert", {text}); });
     }
     QObject::connect(Model::getInstance(), &Model::imageShown, context,
-                     [events](const QString &url) { *events << note("image", { url }); });
+                     [events](const QString &url) { *events << note("image", {url}); });
     QObject::connect(Model::getInstance(), &Model::edbShown, context,
                      [events](const QString &id, const QString &url, const QString &name) {
-                         *events << note("edb", { id, url, name });
+                         *events << note("edb", {id, url, name});
                      });
 }
 

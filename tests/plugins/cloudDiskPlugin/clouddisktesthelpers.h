@@ -47,7 +47,8 @@ inline void flushDeferredDeletes()
 
 // One method of a class's own meta-object table, as the host and the page's
 // script find it by name.
-struct OwnMethod {
+struct OwnMethod
+{
     const char *signature;
     const char *parameterNames; // comma-separated
     QMetaMethod::MethodType type;
@@ -60,21 +61,24 @@ inline QVector<OwnMethod> pageRequestSignals()
     const QMetaMethod::MethodType s = QMetaMethod::Signal;
     const QMetaMethod::Access pub = QMetaMethod::Public;
     return {
-        { "pptShowRequested(QString,QString,QSize,int)", "pptId,pptName,pptSize,totalPage", s, pub },
-        { "h5PptShowRequested(QString,QString,QSize,int)", "pptId,pptName,pptSize,totalPage", s, pub },
-        { "pptV8ShowRequested(QString,QString,QSize,int)", "pptId,pptName,pptSize,totalPage", s, pub },
-        { "videoShowRequested(QString,QString,QString,QSize)", "fileId,filename,fileUrl,size", s, pub },
-        { "audioShowRequested(QString,QString,QString,QString)", "fileId,filename,fileUrl,title", s,
-          pub },
-        { "pdfShowRequested(QString,QString,QString)", "fileId,filename,pdfFileUrl", s, pub },
-        { "textShowRequested(QString,QString,QString)", "fileId,filename,textFileUrl", s, pub },
-        { "thirdPartyShowRequested(QString,QString,QString,QString,QString)",
-          "fileId,filename,appUrl,fileUrl,size", s, pub },
-        { "edurlShowRequested(QString,QString,QString)", "fileId,filename,content", s, pub },
-        { "edbPathChanged(QString,QString)", ",", s, pub },
-        { "edtShowRequested(QString)", "edtFileUrl", s, pub },
-        { "imageShowRequested(QString)", "imageData", s, pub },
-        { "hideCloudDisk()", "", s, pub },
+        {"pptShowRequested(QString,QString,QSize,int)", "pptId,pptName,pptSize,totalPage", s, pub},
+        {"h5PptShowRequested(QString,QString,QSize,int)", "pptId,pptName,pptSize,totalPage", s,
+         pub},
+        {"pptV8ShowRequested(QString,QString,QSize,int)", "pptId,pptName,pptSize,totalPage", s,
+         pub},
+        {"videoShowRequested(QString,QString,QString,QSize)", "fileId,filename,fileUrl,size", s,
+         pub},
+        {"audioShowRequested(QString,QString,QString,QString)", "fileId,filename,fileUrl,title", s,
+         pub},
+        {"pdfShowRequested(QString,QString,QString)", "fileId,filename,pdfFileUrl", s, pub},
+        {"textShowRequested(QString,QString,QString)", "fileId,filename,textFileUrl", s, pub},
+        {"thirdPartyShowRequested(QString,QString,QString,QString,QString)",
+         "fileId,filename,appUrl,fileUrl,size", s, pub},
+        {"edurlShowRequested(QString,QString,QString)", "fileId,filename,content", s, pub},
+        {"edbPathChanged(QString,QString)", ",", s, pub},
+        {"edtShowRequested(QString)", "edtFileUrl", s, pub},
+        {"imageShowRequested(QString)", "imageData", s, pub},
+        {"hideCloudDisk()", "", s, pub},
     };
 }
 

@@ -138,33 +138,35 @@ void TestClosePolicy::policy_data()
     QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
     QTest::addColumn<int>("hides");
 
-    struct Row {
+    struct Row
+    {
         const char *name;
         QString policy;
         int hidesWithoutAlt;
         int hidesWithAlt;
     };
     const Row rows[] = {
-        { "no value", QString(), 1, 1 },
-        { "AlwaysClose", QStringLiteral("AlwaysClose"), 1, 1 },
-        { "AlwaysStay", QStringLiteral("AlwaysStay"), 0, 0 },
-        { "HoldAltToClose", QStringLiteral("HoldAltToClose"), 0, 1 },
-        { "HoldAltToStay", QStringLiteral("HoldAltToStay"), 1, 0 },
-        { "wrong case", QStringLiteral("alwaysclose"), 0, 0 },
-        { "trailing blank", QStringLiteral("AlwaysClose "), 0, 0 },
-        { "empty", QLatin1String(""), 0, 0 },
+        {"no value", QString(), 1, 1},
+        {"AlwaysClose", QStringLiteral("AlwaysClose"), 1, 1},
+        {"AlwaysStay", QStringLiteral("AlwaysStay"), 0, 0},
+        {"HoldAltToClose", QStringLiteral("HoldAltToClose"), 0, 1},
+        {"HoldAltToStay", QStringLiteral("HoldAltToStay"), 1, 0},
+        {"wrong case", QStringLiteral("alwaysclose"), 0, 0},
+        {"trailing blank", QStringLiteral("AlwaysClose "), 0, 0},
+        {"empty", QLatin1String(""), 0, 0},
     };
-    struct Keys {
+    struct Keys
+    {
         const char *name;
         Qt::KeyboardModifiers modifiers;
         bool alt;
     };
     const Keys keys[] = {
-        { "no key", Qt::NoModifier, false },
-        { "Alt", Qt::AltModifier, true },
-        { "Shift", Qt::ShiftModifier, false },
-        { "Control", Qt::ControlModifier, false },
-        { "Alt+Control", Qt::AltModifier | Qt::ControlModifier, true },
+        {"no key", Qt::NoModifier, false},
+        {"Alt", Qt::AltModifier, true},
+        {"Shift", Qt::ShiftModifier, false},
+        {"Control", Qt::ControlModifier, false},
+        {"Alt+Control", Qt::AltModifier | Qt::ControlModifier, true},
     };
     for (const Row &row : rows) {
         for (const Keys &key : keys) {

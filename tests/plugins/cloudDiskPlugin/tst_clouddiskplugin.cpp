@@ -22,8 +22,8 @@ namespace {
 const char kPluginPath[] = CLASSROOM_PLUGIN_DIR "/libCloudDiskPlugin.so";
 const char kDescriptionPath[] = CLASSROOM_BUILD_DIR "/plugins/cloudDiskPlugin/CloudDiskPlugin.json";
 
-const char *const kMetaDataKeys[] = {"Name",   "Version",  "CompatVersion", "Required",
-                                     "Vendor", "Copyright", "Category",     "Description",
+const char *const kMetaDataKeys[] = {"Name",   "Version",     "CompatVersion", "Required",
+                                     "Vendor", "Copyright",   "Category",      "Description",
                                      "Url",    "Dependencies"};
 
 QList<QObject *> newPoolObjects(const QList<QObject *> &before)
@@ -131,8 +131,9 @@ void TestCloudDiskPlugin::metaData_data()
     QTest::newRow("Vendor") << "Vendor" << built.value(QStringLiteral("Vendor"));
     QTest::newRow("Copyright") << "Copyright" << built.value(QStringLiteral("Copyright"));
     QTest::newRow("Category") << "Category" << QJsonValue(QStringLiteral("Courseware"));
-    QTest::newRow("Description")
-        << "Description" << QJsonValue(QStringLiteral("The online classroom plugin for Kelvora."));
+    QTest::newRow("Description") << "Description"
+                                 << QJsonValue(
+                                        QStringLiteral("The online classroom plugin for Kelvora."));
     QTest::newRow("Url") << "Url" << built.value(QStringLiteral("Url"));
     QTest::newRow("Dependencies") << "Dependencies" << QJsonValue(QJsonArray());
 }

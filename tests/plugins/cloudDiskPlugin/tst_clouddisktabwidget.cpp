@@ -128,12 +128,12 @@ void TestCloudDiskTabWidget::signalsAndSlots_data()
 {
     const QMetaMethod::MethodType slot = QMetaMethod::Slot;
     QVector<OwnMethod> methods = pageRequestSignals();
-    methods << OwnMethod{ "reloadClouddisk()", "", slot, QMetaMethod::Public }
-            << OwnMethod{ "refreshCloudDisk(CLOUD_DISK_TYPE)", "type", slot, QMetaMethod::Public }
-            << OwnMethod{ "reloadBtnClickSlot()", "", slot, QMetaMethod::Public }
-            << OwnMethod{ "showMyClouddisk()", "", slot, QMetaMethod::Public }
-            << OwnMethod{ "onTabCurrentChanged(int)", "index", slot, QMetaMethod::Private }
-            << OwnMethod{ "onMouseMove(int,int)", "dx,dy", slot, QMetaMethod::Private };
+    methods << OwnMethod{"reloadClouddisk()", "", slot, QMetaMethod::Public}
+            << OwnMethod{"refreshCloudDisk(CLOUD_DISK_TYPE)", "type", slot, QMetaMethod::Public}
+            << OwnMethod{"reloadBtnClickSlot()", "", slot, QMetaMethod::Public}
+            << OwnMethod{"showMyClouddisk()", "", slot, QMetaMethod::Public}
+            << OwnMethod{"onTabCurrentChanged(int)", "index", slot, QMetaMethod::Private}
+            << OwnMethod{"onMouseMove(int,int)", "dx,dy", slot, QMetaMethod::Private};
     addOwnMethodRows(methods);
 }
 
@@ -169,9 +169,9 @@ void TestCloudDiskTabWidget::tabSet_data()
     for (int role : roles) {
         const bool teacher = role == 1 || role == 129;
         QTest::addRow("role %d, no school", role)
-            << role << quint64(0) << (teacher ? mineOnly : both) << (teacher ? mineType : bothTypes);
-        QTest::addRow("role %d, school", role)
-            << role << quint64(4711) << both << bothTypes;
+            << role << quint64(0) << (teacher ? mineOnly : both)
+            << (teacher ? mineType : bothTypes);
+        QTest::addRow("role %d, school", role) << role << quint64(4711) << both << bothTypes;
     }
 }
 
@@ -317,11 +317,14 @@ void TestCloudDiskTabWidget::relaysPageSignals_data()
                                            QStringLiteral("http://h/v.mp4"), QSize(1280, 720)};
     QTest::newRow("audio") << QByteArray("audioShowRequested(QString,QString,QString,QString)")
                            << QVariantList{id, QStringLiteral("a.mp3"),
-                                           QStringLiteral("http://h/a.mp3"), QStringLiteral("Song")};
+                                           QStringLiteral("http://h/a.mp3"),
+                                           QStringLiteral("Song")};
     QTest::newRow("pdf") << QByteArray("pdfShowRequested(QString,QString,QString)")
-                         << QVariantList{id, QStringLiteral("p.pdf"), QStringLiteral("http://h/p.pdf")};
+                         << QVariantList{id, QStringLiteral("p.pdf"),
+                                         QStringLiteral("http://h/p.pdf")};
     QTest::newRow("text") << QByteArray("textShowRequested(QString,QString,QString)")
-                          << QVariantList{id, QStringLiteral("t.txt"), QStringLiteral("http://h/t")};
+                          << QVariantList{id, QStringLiteral("t.txt"),
+                                          QStringLiteral("http://h/t")};
     QTest::newRow("thirdParty")
         << QByteArray("thirdPartyShowRequested(QString,QString,QString,QString,QString)")
         << QVariantList{id, QStringLiteral("x.app"), QStringLiteral("http://app"),

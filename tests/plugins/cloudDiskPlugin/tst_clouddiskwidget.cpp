@@ -95,10 +95,19 @@ private:
     void stallFurtherLoads();
     OruWebView *view() const { return m_widget->findChild<OruWebView *>(); }
     WaitingSpinnerWidget *spinner() const { return m_widget->findChild<WaitingSpinnerWidget *>(); }
-    QTimer *timer() const { return m_widget->findChild<QTimer *>(QString(), Qt::FindDirectChildrenOnly); }
+    QTimer *timer() const
+    {
+        return m_widget->findChild<QTimer *>(QString(), Qt::FindDirectChildrenOnly);
+    }
     CloudWebBridge *bridge() const { return m_widget->findChild<CloudWebBridge *>(); }
-    bool spinnerIdle() const { return !spinner()->isSpinning() && spinner()->isHidden() && !timer()->isActive(); }
-    bool spinnerBusy() const { return spinner()->isSpinning() && !spinner()->isHidden() && timer()->isActive(); }
+    bool spinnerIdle() const
+    {
+        return !spinner()->isSpinning() && spinner()->isHidden() && !timer()->isActive();
+    }
+    bool spinnerBusy() const
+    {
+        return spinner()->isSpinning() && !spinner()->isHidden() && timer()->isActive();
+    }
     QVariant pageValue(const char *expression) const
     {
         return evaluate(view()->page(), QString::fromLatin1(expression));
@@ -234,47 +243,48 @@ void TestCloudDiskWidget::signalsAndSlots_data()
     const QMetaMethod::Access pub = QMetaMethod::Public;
     const QMetaMethod::Access priv = QMetaMethod::Private;
     QVector<OwnMethod> methods = pageRequestSignals();
-    methods << OwnMethod{ "signalShowMyClouddisk()", "", QMetaMethod::Signal, pub }
-            << OwnMethod{ "getPptId(QString,QString,QString,QString,QString)",
-                          "pptId,pptName,width,height,totalPage", slot, pub }
-            << OwnMethod{ "getH5PptId(QString,QString,int,int,int,bool,QString)",
-                          "pptId,pptName,width,pptHeight,totalPage,byClick,version", slot, pub }
-            << OwnMethod{ "getVideoFile(QString,QString,QString,QString,QString)",
-                          "fileId,filename,fileUrl,duration,resolution", slot, pub }
-            << OwnMethod{ "getAudioFile(QString,QString,QString,QString,QString)",
-                          "fileId,filename,fileUrl,duration,title", slot, pub }
-            << OwnMethod{ "getPdfFile(QString,QString,QString)", "fileId,filename,pdfFileUrl", slot,
-                          pub }
-            << OwnMethod{ "getTextFile(QString,QString,QString)", "fileId,filename,textFileUrl",
-                          slot, pub }
-            << OwnMethod{ "getThirdPartyFile(QString,QString,QString,QString,QString)",
-                          "fileId,filename,appUrl,fileUrl,widgetSize", slot, pub }
-            << OwnMethod{ "openEdurl(QString,QString,QString)", "fileId,filename,content", slot, pub }
-            << OwnMethod{ "getUrl(QString,QString)", "fileId,url", slot, pub }
-            << OwnMethod{ "openImgViewer(QString)", "imageData", slot, pub }
-            << OwnMethod{ "getEdbUrl(QString,QString)", "fileId,url", slot, pub }
-            << OwnMethod{ "getEdbInfo(QString)", "json", slot, pub }
-            << OwnMethod{ "getEdtUrl(QString)", "url", slot, pub }
-            << OwnMethod{ "getSaveInfo(QString,QString)", "destId,fileName", slot, pub }
-            << OwnMethod{ "selectEdbSavePath()", "", slot, pub }
-            << OwnMethod{ "folderListIsEmpty()", "", slot, pub }
-            << OwnMethod{ "openBrowser(QString)", "url", slot, pub }
-            << OwnMethod{ "reloadClouddisk()", "", slot, pub }
-            << OwnMethod{ "resetClouddisk()", "", slot, pub }
-            << OwnMethod{ "startLoading()", "", slot, pub }
-            << OwnMethod{ "basicReconnectedSlot()", "", slot, priv }
-            << OwnMethod{ "basicBreakdownSlot()", "", slot, priv }
-            << OwnMethod{ "pageLoadFinish()", "", slot, priv }
-            << OwnMethod{ "stopLoading()", "", slot, priv }
-            << OwnMethod{ "timeOutSlot()", "", slot, priv }
-            << OwnMethod{ "onHideCloudDisk()", "", slot, priv };
+    methods << OwnMethod{"signalShowMyClouddisk()", "", QMetaMethod::Signal, pub}
+            << OwnMethod{"getPptId(QString,QString,QString,QString,QString)",
+                         "pptId,pptName,width,height,totalPage", slot, pub}
+            << OwnMethod{"getH5PptId(QString,QString,int,int,int,bool,QString)",
+                         "pptId,pptName,width,pptHeight,totalPage,byClick,version", slot, pub}
+            << OwnMethod{"getVideoFile(QString,QString,QString,QString,QString)",
+                         "fileId,filename,fileUrl,duration,resolution", slot, pub}
+            << OwnMethod{"getAudioFile(QString,QString,QString,QString,QString)",
+                         "fileId,filename,fileUrl,duration,title", slot, pub}
+            << OwnMethod{"getPdfFile(QString,QString,QString)", "fileId,filename,pdfFileUrl", slot,
+                         pub}
+            << OwnMethod{"getTextFile(QString,QString,QString)", "fileId,filename,textFileUrl",
+                         slot, pub}
+            << OwnMethod{"getThirdPartyFile(QString,QString,QString,QString,QString)",
+                         "fileId,filename,appUrl,fileUrl,widgetSize", slot, pub}
+            << OwnMethod{"openEdurl(QString,QString,QString)", "fileId,filename,content", slot, pub}
+            << OwnMethod{"getUrl(QString,QString)", "fileId,url", slot, pub}
+            << OwnMethod{"openImgViewer(QString)", "imageData", slot, pub}
+            << OwnMethod{"getEdbUrl(QString,QString)", "fileId,url", slot, pub}
+            << OwnMethod{"getEdbInfo(QString)", "json", slot, pub}
+            << OwnMethod{"getEdtUrl(QString)", "url", slot, pub}
+            << OwnMethod{"getSaveInfo(QString,QString)", "destId,fileName", slot, pub}
+            << OwnMethod{"selectEdbSavePath()", "", slot, pub}
+            << OwnMethod{"folderListIsEmpty()", "", slot, pub}
+            << OwnMethod{"openBrowser(QString)", "url", slot, pub}
+            << OwnMethod{"reloadClouddisk()", "", slot, pub}
+            << OwnMethod{"resetClouddisk()", "", slot, pub}
+            << OwnMethod{"startLoading()", "", slot, pub}
+            << OwnMethod{"basicReconnectedSlot()", "", slot, priv}
+            << OwnMethod{"basicBreakdownSlot()", "", slot, priv}
+            << OwnMethod{"pageLoadFinish()", "", slot, priv}
+            << OwnMethod{"stopLoading()", "", slot, priv}
+            << OwnMethod{"timeOutSlot()", "", slot, priv}
+            << OwnMethod{"onHideCloudDisk()", "", slot, priv};
     addOwnMethodRows(methods);
 }
 
 void TestCloudDiskWidget::signalsAndSlots()
 {
     checkOwnMethod(CloudDiskWidget::staticMetaObject);
-    QCOMPARE(QByteArray(CloudDiskWidget::staticMetaObject.className()), QByteArray("CloudDiskWidget"));
+    QCOMPARE(QByteArray(CloudDiskWidget::staticMetaObject.className()),
+             QByteArray("CloudDiskWidget"));
 }
 
 void TestCloudDiskWidget::pageAddressPerClassroomType_data()
@@ -286,8 +296,10 @@ void TestCloudDiskWidget::pageAddressPerClassroomType_data()
     QTest::addColumn<bool>("lessonFree");
 
     const quint64 largest = std::numeric_limits<quint64>::max();
-    QTest::newRow("type 0, my disk") << 0 << int(MY_CLOUD_DISK) << quint64(11) << quint64(22) << false;
-    QTest::newRow("type 1, company disk") << 1 << int(COMPANY_CLOUD_DISK) << quint64(11) << quint64(22) << false;
+    QTest::newRow("type 0, my disk")
+        << 0 << int(MY_CLOUD_DISK) << quint64(11) << quint64(22) << false;
+    QTest::newRow("type 1, company disk")
+        << 1 << int(COMPANY_CLOUD_DISK) << quint64(11) << quint64(22) << false;
     QTest::newRow("type 2") << 2 << int(MY_CLOUD_DISK) << quint64(11) << quint64(22) << true;
     QTest::newRow("type 6") << 6 << int(COMPANY_CLOUD_DISK) << quint64(11) << quint64(22) << true;
     QTest::newRow("type 102") << 102 << int(MY_CLOUD_DISK) << quint64(11) << quint64(22) << true;
@@ -296,7 +308,8 @@ void TestCloudDiskWidget::pageAddressPerClassroomType_data()
     QTest::newRow("type 103") << 103 << int(MY_CLOUD_DISK) << quint64(11) << quint64(22) << false;
     QTest::newRow("type -2") << -2 << int(MY_CLOUD_DISK) << quint64(11) << quint64(22) << false;
     QTest::newRow("largest ids") << 0 << int(COMPANY_CLOUD_DISK) << largest << largest << false;
-    QTest::newRow("largest ids, type 6") << 6 << int(COMPANY_CLOUD_DISK) << largest << largest << true;
+    QTest::newRow("largest ids, type 6")
+        << 6 << int(COMPANY_CLOUD_DISK) << largest << largest << true;
 }
 
 void TestCloudDiskWidget::pageAddressPerClassroomType()
@@ -321,8 +334,10 @@ void TestCloudDiskWidget::pageAddressPerClassroomType()
     QCOMPARE(request.at(3).value<quint64>(), quint64(0));
     const QString address = request.at(4).toString();
 
-    QCOMPARE(m_pageLines->lines, QStringList(QStringLiteral("---classroom clouddisk print: \"%1\"").arg(address)));
-    QVERIFY2(m_pageLines->functions.value(0).contains(QLatin1String("CloudDiskWidget::setCloudDiskType")),
+    QCOMPARE(m_pageLines->lines,
+             QStringList(QStringLiteral("---classroom clouddisk print: \"%1\"").arg(address)));
+    QVERIFY2(m_pageLines->functions.value(0).contains(
+                 QLatin1String("CloudDiskWidget::setCloudDiskType")),
              qPrintable(m_pageLines->functions.value(0)));
 
     // The view shows the address the engine gave, and no spinner goes with it.
@@ -394,8 +409,8 @@ void TestCloudDiskWidget::notLoadedPageIsReloadedWithSpinner_data()
     QTest::addColumn<bool>("refresh");
     QTest::addColumn<QString>("state");
 
-    const QStringList states = { QStringLiteral("never loaded"), QStringLiteral("reset"),
-                                 QStringLiteral("load under way") };
+    const QStringList states = {QStringLiteral("never loaded"), QStringLiteral("reset"),
+                                QStringLiteral("load under way")};
     for (const QString &state : states) {
         QTest::newRow(qPrintable(QStringLiteral("check, ") + state)) << false << state;
         QTest::newRow(qPrintable(QStringLiteral("refresh, ") + state)) << true << state;
@@ -489,20 +504,23 @@ void TestCloudDiskWidget::stateLine()
         m_widget->refreshWebpage();
     else
         m_widget->checkLoadFinish();
-    const QString expected = QStringLiteral("\"---classroom clouddisk print: %1 loadFinish flag %2\"")
+    const QString expected = QStringLiteral(
+                                 "\"---classroom clouddisk print: %1 loadFinish flag %2\"")
                                  .arg(address, loaded ? QStringLiteral("1") : QStringLiteral("0"));
     QVERIFY(!m_pageLines->lines.isEmpty());
     QCOMPARE(m_pageLines->lines.first(), expected);
     const QString function = refresh ? QStringLiteral("CloudDiskWidget::refreshWebpage")
                                      : QStringLiteral("CloudDiskWidget::checkLoadFinish");
-    QVERIFY2(m_pageLines->functions.first().contains(function), qPrintable(m_pageLines->functions.first()));
+    QVERIFY2(m_pageLines->functions.first().contains(function),
+             qPrintable(m_pageLines->functions.first()));
 }
 
 void TestCloudDiskWidget::breakdownMarksPageUnloaded()
 {
     loadPage();
     OruEngine::CoreEngine::instance()->raiseBasicBreakdown();
-    QCOMPARE(m_pageLines->lines, QStringList(QStringLiteral("---classroom clouddisk print: BasicBreakdown")));
+    QCOMPARE(m_pageLines->lines,
+             QStringList(QStringLiteral("---classroom clouddisk print: BasicBreakdown")));
     QVERIFY(!view()->isLoadedFinished());
     QCOMPARE(m_requests->count(), 0);
     QVERIFY(spinnerIdle());
@@ -517,7 +535,8 @@ void TestCloudDiskWidget::reconnectionReloadsWithoutSpinner()
 {
     loadPage(COMPANY_CLOUD_DISK);
     OruEngine::CoreEngine::instance()->raiseBasicReconnected();
-    QCOMPARE(m_pageLines->lines.value(0), QStringLiteral("---classroom clouddisk print: BasicReconnected"));
+    QCOMPARE(m_pageLines->lines.value(0),
+             QStringLiteral("---classroom clouddisk print: BasicReconnected"));
     QCOMPARE(m_requests->count(), 1);
     QCOMPARE(m_requests->at(0).at(0).value<CLOUD_DISK_TYPE>(), COMPANY_CLOUD_DISK);
     QVERIFY(spinnerIdle());

@@ -186,16 +186,18 @@ void TestCloudDiskWidgetMgr::pageRequestArrivesOnceUnderManagerName_data()
                                            QStringLiteral("http://h/v.mp4"), QSize(1280, 720)};
     QTest::newRow("audio") << kManagerSignals[4] << kManagerSignals[4]
                            << QVariantList{id, QStringLiteral("a.mp3"),
-                                           QStringLiteral("http://h/a.mp3"), QStringLiteral("Song")};
+                                           QStringLiteral("http://h/a.mp3"),
+                                           QStringLiteral("Song")};
     QTest::newRow("pdf") << kManagerSignals[5] << kManagerSignals[5]
-                         << QVariantList{id, QStringLiteral("p.pdf"), QStringLiteral("http://h/p.pdf")};
+                         << QVariantList{id, QStringLiteral("p.pdf"),
+                                         QStringLiteral("http://h/p.pdf")};
     QTest::newRow("text") << kManagerSignals[6] << kManagerSignals[6]
-                          << QVariantList{id, QStringLiteral("t.txt"), QStringLiteral("http://h/t")};
+                          << QVariantList{id, QStringLiteral("t.txt"),
+                                          QStringLiteral("http://h/t")};
     QTest::newRow("thirdParty") << kManagerSignals[7] << kManagerSignals[7]
-                                << QVariantList{id, QStringLiteral("x.app"),
-                                                QStringLiteral("http://app"),
-                                                QStringLiteral("http://h/x"),
-                                                QStringLiteral("800*600")};
+                                << QVariantList{
+                                       id, QStringLiteral("x.app"), QStringLiteral("http://app"),
+                                       QStringLiteral("http://h/x"), QStringLiteral("800*600")};
     QTest::newRow("edurl") << kManagerSignals[8] << kManagerSignals[8]
                            << QVariantList{id, QStringLiteral("link"), QStringLiteral("{\"a\":1}")};
     QTest::newRow("edbPath") << kManagerSignals[9] << kManagerSignals[9]

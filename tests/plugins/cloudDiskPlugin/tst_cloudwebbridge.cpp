@@ -147,36 +147,37 @@ void TestCloudWebBridge::metaObjectTable_data()
         const char *parameters;
     };
     const Row rows[] = {
-        { "alertSystem(QString)", "text" },
-        { "widgetUpdate()", "" },
-        { "getPptId(QString,QString,QString,QString,QString)", "pptId,pptName,width,height,totalPage" },
-        { "getH5PptId(QString,QString,int,int,int,bool,QString)",
-          "pptId,pptName,width,pptHeight,totalPage,byClick,version" },
-        { "getVideoFile(QString,QString,QString,QString,QString)",
-          "fileId,filename,fileUrl,duration,resolution" },
-        { "getAudioFile(QString,QString,QString,QString,QString)",
-          "fileId,filename,fileUrl,duration,title" },
-        { "getPdfFile(QString,QString,QString)", "fileId,filename,pdfFileUrl" },
-        { "getTextFile(QString,QString,QString)", "fileId,filename,textFileUrl" },
-        { "getThirdPartyFile(QString,QString,QString,QString,QString)",
-          "fileId,filename,appUrl,fileUrl,widgetSize" },
-        { "openEdurl(QString,QString,QString)", "fileId,filename,content" },
-        { "getUrl(QString,QString)", "fileId,url" },
-        { "openImgViewer(QString)", "imageData" },
-        { "getEdbUrl(QString,QString)", "fileId,url" },
-        { "getEdbInfo(QString)", "json" },
-        { "getEdtUrl(QString)", "url" },
-        { "getSaveInfo(QString,QString)", "destId,fileName" },
-        { "selectEdbSavePath()", "" },
-        { "openBrowser(QString)", "url" },
-        { "folderListIsEmpty()", "" },
-        { "lessonInfo()", "" },
+        {"alertSystem(QString)", "text"},
+        {"widgetUpdate()", ""},
+        {"getPptId(QString,QString,QString,QString,QString)",
+         "pptId,pptName,width,height,totalPage"},
+        {"getH5PptId(QString,QString,int,int,int,bool,QString)",
+         "pptId,pptName,width,pptHeight,totalPage,byClick,version"},
+        {"getVideoFile(QString,QString,QString,QString,QString)",
+         "fileId,filename,fileUrl,duration,resolution"},
+        {"getAudioFile(QString,QString,QString,QString,QString)",
+         "fileId,filename,fileUrl,duration,title"},
+        {"getPdfFile(QString,QString,QString)", "fileId,filename,pdfFileUrl"},
+        {"getTextFile(QString,QString,QString)", "fileId,filename,textFileUrl"},
+        {"getThirdPartyFile(QString,QString,QString,QString,QString)",
+         "fileId,filename,appUrl,fileUrl,widgetSize"},
+        {"openEdurl(QString,QString,QString)", "fileId,filename,content"},
+        {"getUrl(QString,QString)", "fileId,url"},
+        {"openImgViewer(QString)", "imageData"},
+        {"getEdbUrl(QString,QString)", "fileId,url"},
+        {"getEdbInfo(QString)", "json"},
+        {"getEdtUrl(QString)", "url"},
+        {"getSaveInfo(QString,QString)", "destId,fileName"},
+        {"selectEdbSavePath()", ""},
+        {"openBrowser(QString)", "url"},
+        {"folderListIsEmpty()", ""},
+        {"lessonInfo()", ""},
     };
     int index = 0;
     for (const Row &row : rows) {
-        QTest::newRow(row.signature) << index << QByteArray(row.signature)
-                                     << QByteArray(row.parameters) << (index < 2)
-                                     << QByteArray(index == 19 ? "QString" : "void");
+        QTest::newRow(row.signature)
+            << index << QByteArray(row.signature) << QByteArray(row.parameters) << (index < 2)
+            << QByteArray(index == 19 ? "QString" : "void");
         ++index;
     }
 }
@@ -209,7 +210,8 @@ void TestCloudWebBridge::metaCast()
     QCOMPARE(webBridge->qt_metacast("CloudWebBridge"), static_cast<void *>(webBridge));
     QCOMPARE(webBridge->qt_metacast("OruWebBridge"),
              static_cast<void *>(static_cast<OruWebBridge *>(webBridge)));
-    QCOMPARE(webBridge->qt_metacast("QObject"), static_cast<void *>(static_cast<QObject *>(webBridge)));
+    QCOMPARE(webBridge->qt_metacast("QObject"),
+             static_cast<void *>(static_cast<QObject *>(webBridge)));
     QCOMPARE(webBridge->qt_metacast("CloudDiskWidget"), static_cast<void *>(nullptr));
     QCOMPARE(webBridge->qt_metacast(nullptr), static_cast<void *>(nullptr));
     QCOMPARE(qobject_cast<CloudWebBridge *>(static_cast<QObject *>(webBridge)), webBridge);
@@ -227,11 +229,12 @@ void TestCloudWebBridge::lessonInfo_data()
     {
         int role;
         const char *identity;
-    } roles[] = { { 0, "1" }, { 1, "2" }, { 2, "1" }, { 128, "1" }, { 129, "2" }, { 130, "1" } };
+    } roles[] = {{0, "1"}, {1, "2"}, {2, "1"}, {128, "1"}, {129, "2"}, {130, "1"}};
     for (const auto &entry : roles) {
         QTest::newRow(qPrintable(QStringLiteral("role %1, school 0").arg(entry.role)))
             << entry.role << quint64(0)
-            << QStringLiteral("{\"identity\":\"%1\",\"sid\":\"0\"}").arg(QLatin1String(entry.identity));
+            << QStringLiteral("{\"identity\":\"%1\",\"sid\":\"0\"}")
+                   .arg(QLatin1String(entry.identity));
         QTest::newRow(qPrintable(QStringLiteral("role %1, largest school").arg(entry.role)))
             << entry.role << largest
             << QStringLiteral("{\"identity\":\"%1\",\"sid\":\"18446744073709551615\"}")
@@ -280,8 +283,8 @@ void TestCloudWebBridge::forwardsSynchronously()
     QCOMPARE(m_showMyDisk->count(), 1);
 
     bridge()->getH5PptId(QString(), QString(), 300, 200, 4, false, QString());
-    QCOMPARE(m_entryLines->lines, QStringList(entryLine({ QString(), QString(), 300, 200, 4, false,
-                                                   QString() })));
+    QCOMPARE(m_entryLines->lines,
+             QStringList(entryLine({QString(), QString(), 300, 200, 4, false, QString()})));
 }
 
 void TestCloudWebBridge::bridgeWithoutPageWidgetDoesNothing()
@@ -344,27 +347,24 @@ void TestCloudWebBridge::pageReachesRequestSlots_data()
     QTest::addColumn<QVariantList>("arguments");
 
     const QString odd = QStringLiteral(" quoted \"x\", ü ");
-    QTest::newRow("getPptId") << "getPptId"
-                              << QVariantList{ "p1", odd, "800", "600", "12" };
-    QTest::newRow("getH5PptId") << "getH5PptId"
-                                << QVariantList{ "h5", odd, 800, 600, 3, true, "i8" };
+    QTest::newRow("getPptId") << "getPptId" << QVariantList{"p1", odd, "800", "600", "12"};
+    QTest::newRow("getH5PptId") << "getH5PptId" << QVariantList{"h5", odd, 800, 600, 3, true, "i8"};
     QTest::newRow("getH5PptId, no click, no version")
-        << "getH5PptId" << QVariantList{ "h5", "deck", 300, 200, 4, false, "" };
+        << "getH5PptId" << QVariantList{"h5", "deck", 300, 200, 4, false, ""};
     QTest::newRow("getVideoFile") << "getVideoFile"
-                                  << QVariantList{ "v1", odd, "v.mp4", "61", "640x360" };
-    QTest::newRow("getAudioFile") << "getAudioFile"
-                                  << QVariantList{ "a1", "song", "a.mp3", "", odd };
-    QTest::newRow("getPdfFile") << "getPdfFile" << QVariantList{ "d1", odd, "d.pdf" };
-    QTest::newRow("getTextFile") << "getTextFile" << QVariantList{ "t1", "notes", odd };
+                                  << QVariantList{"v1", odd, "v.mp4", "61", "640x360"};
+    QTest::newRow("getAudioFile") << "getAudioFile" << QVariantList{"a1", "song", "a.mp3", "", odd};
+    QTest::newRow("getPdfFile") << "getPdfFile" << QVariantList{"d1", odd, "d.pdf"};
+    QTest::newRow("getTextFile") << "getTextFile" << QVariantList{"t1", "notes", odd};
     QTest::newRow("getThirdPartyFile")
-        << "getThirdPartyFile" << QVariantList{ "3p", odd, "app://x", "f.bin", "100x200,300x400" };
-    QTest::newRow("openEdurl") << "openEdurl" << QVariantList{ "e1", "link", odd };
-    QTest::newRow("getUrl") << "getUrl" << QVariantList{ "i1", "img/a.png" };
-    QTest::newRow("openImgViewer") << "openImgViewer" << QVariantList{ odd };
-    QTest::newRow("getEdbUrl") << "getEdbUrl" << QVariantList{ "b1", "b.edb" };
+        << "getThirdPartyFile" << QVariantList{"3p", odd, "app://x", "f.bin", "100x200,300x400"};
+    QTest::newRow("openEdurl") << "openEdurl" << QVariantList{"e1", "link", odd};
+    QTest::newRow("getUrl") << "getUrl" << QVariantList{"i1", "img/a.png"};
+    QTest::newRow("openImgViewer") << "openImgViewer" << QVariantList{odd};
+    QTest::newRow("getEdbUrl") << "getEdbUrl" << QVariantList{"b1", "b.edb"};
     QTest::newRow("getEdbInfo") << "getEdbInfo"
-                                << QVariantList{ "{\"fileId\":\"b2\",\"fileUrl\":\"b.edb\"}" };
-    QTest::newRow("getEdtUrl") << "getEdtUrl" << QVariantList{ "t.edt" };
+                                << QVariantList{"{\"fileId\":\"b2\",\"fileUrl\":\"b.edb\"}"};
+    QTest::newRow("getEdtUrl") << "getEdtUrl" << QVariantList{"t.edt"};
 }
 
 void TestCloudWebBridge::pageReachesRequestSlots()
@@ -391,7 +391,7 @@ void TestCloudWebBridge::pageSlideDataErrorComesBackAsAlert()
     QTRY_COMPARE(pageValue(QStringLiteral("alerts.length")).toInt(), 1);
     QCOMPARE(pageValue(QStringLiteral("alerts[0]")).toString(),
              QStringLiteral("alertSystem('ppt data error!')"));
-    QCOMPARE(m_entryLines->lines, QStringList(entryLine({ "p", "n", "0", "600", "3" })));
+    QCOMPARE(m_entryLines->lines, QStringList(entryLine({"p", "n", "0", "600", "3"})));
     QCOMPARE(shown.count(), 0);
 }
 
@@ -402,7 +402,8 @@ void TestCloudWebBridge::pageReachesSaveInfoAndBrowser()
     loadBridgePage();
     QSignalSpy saved(m_widget.data(), &CloudDiskWidget::edbPathChanged);
 
-    pageValue(QStringLiteral("window.myCloudDiskWindow.openBrowser('https://example.org/a?b=1'), 0"));
+    pageValue(
+        QStringLiteral("window.myCloudDiskWindow.openBrowser('https://example.org/a?b=1'), 0"));
     QTRY_COMPARE(catcher.links.count(), 1);
     QCOMPARE(catcher.links.at(0), QUrl(QStringLiteral("https://example.org/a?b=1")));
 

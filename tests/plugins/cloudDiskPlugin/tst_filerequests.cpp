@@ -46,16 +46,18 @@ QString prefixed(const char *address)
 
 QString boxEvent(QMessageBox::Icon icon, const QString &text)
 {
-    return QStringLiteral("box:%1|%2|%3").arg(int(icon)).arg(OruUtils::getMessageBoxTitle(icon), text);
+    return QStringLiteral("box:%1|%2|%3")
+        .arg(int(icon))
+        .arg(OruUtils::getMessageBoxTitle(icon), text);
 }
 
 // A text as Qt's debug stream writes it: quoted, with quotes and backslashes escaped.
 QString quoted(QString text)
 {
-    return QLatin1Char('"')
-        + text.replace(QLatin1Char('\\'), QLatin1String("\\\\"))
-              .replace(QLatin1Char('"'), QLatin1String("\\\""))
-        + QLatin1Char('"');
+    return QLatin1Char('"') +
+        text.replace(QLatin1Char('\\'), QLatin1String("\\\\"))
+            .replace(QLatin1Char('"'), QLatin1String("\\\"")) +
+        QLatin1Char('"');
 }
 
 // The entry log line: the marker, then every text quoted.
@@ -136,7 +138,7 @@ void TestFileRequests::initTestCase()
             m_events << QStringLiteral("box:%1|%2|%3").arg(int(icon)).arg(title, text);
             m_boxes << qMakePair(title, text);
         });
-    for (const char *scheme : { "http", "https", "file", "javascript", "smb" })
+    for (const char *scheme : {"http", "https", "file", "javascript", "smb"})
         QDesktopServices::setUrlHandler(QLatin1String(scheme), &m_urls, "open");
 
     m_widget = new CloudDiskWidget(nullptr);
@@ -145,7 +147,7 @@ void TestFileRequests::initTestCase()
 
 void TestFileRequests::cleanupTestCase()
 {
-    for (const char *scheme : { "http", "https", "file", "javascript", "smb" })
+    for (const char *scheme : {"http", "https", "file", "javascript", "smb"})
         QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
     OruMessageBox::setShownHandler(nullptr);
     Model::getInstance()->setMasterClassroom(false);
@@ -193,23 +195,23 @@ void TestFileRequests::requests_data()
         row(name, false, slot, args, events, events);
     };
 
-    same("audio", "getAudioFile", { "a1", "Song.mp3", "audio/a1.mp3", "00:03:10", "Song" },
-         { "audio:a1|Song.mp3|audio/a1.mp3|Song", "hide" });
-    same("pdf", "getPdfFile", { "p1", "Book.pdf", "pdf/p1.pdf" },
-         { "pdf:p1|Book.pdf|pdf/p1.pdf", "hide" });
-    same("text", "getTextFile", { "t1", "Notes.txt", "txt/t1.txt" },
-         { "text:t1|Notes.txt|txt/t1.txt", "hide" });
-    same("edurl", "openEdurl", { "u1", "Link", "{\"href\":\"x\"}" },
-         { "edurl:u1|Link|{\"href\":\"x\"}", "hide" });
-    same("image data", "openImgViewer", { "data:image/png;base64,iVBORw0KGgo=" },
-         { "imageData:data:image/png;base64,iVBORw0KGgo=", "hide" });
+    same("audio", "getAudioFile", {"a1", "Song.mp3", "audio/a1.mp3", "00:03:10", "Song"},
+         {"audio:a1|Song.mp3|audio/a1.mp3|Song", "hide"});
+    same("pdf", "getPdfFile", {"p1", "Book.pdf", "pdf/p1.pdf"},
+         {"pdf:p1|Book.pdf|pdf/p1.pdf", "hide"});
+    same("text", "getTextFile", {"t1", "Notes.txt", "txt/t1.txt"},
+         {"text:t1|Notes.txt|txt/t1.txt", "hide"});
+    same("edurl", "openEdurl", {"u1", "Link", "{\"href\":\"x\"}"},
+         {"edurl:u1|Link|{\"href\":\"x\"}", "hide"});
+    same("image data", "openImgViewer", {"data:image/png;base64,iVBORw0KGgo="},
+         {"imageData:data:image/png;base64,iVBORw0KGgo=", "hide"});
 
     // Video sizes are not bounded; anything but two positive numbers joined
     // by a lower-case x gives the default size.
-    const QStringList video = { "v1", "Clip.mp4", "video/v1.mp4", "00:01:00" };
+    const QStringList video = {"v1", "Clip.mp4", "video/v1.mp4", "00:01:00"};
     auto videoRow = [&same, &video](const char *name, const char *resolution, const char *size) {
         same(name, "getVideoFile", video + QStringList(resolution),
-             { note("video", { video.mid(0, 3) + QStringList(size) }), "hide" });
+             {note("video", {video.mid(0, 3) + QStringList(size)}), "hide"});
     };
     videoRow("video 1920x1080", "1920x1080", "1920x1080");
     videoRow("video upper-case X", "1920X1080", "200x120");
@@ -221,12 +223,12 @@ void TestFileRequests::requests_data()
     videoRow("video no numbers", "widexhigh", "200x120");
 
     // The policy runs before either outcome of a third-party request.
-    const QStringList app = { "g1", "Game", "app://game", "games/g1.zip" };
-    const QString parameterError =
-        boxEvent(QMessageBox::Warning, QStringLiteral("Unable to open file Game, parameter error!"));
+    const QStringList app = {"g1", "Game", "app://game", "games/g1.zip"};
+    const QString parameterError = boxEvent(
+        QMessageBox::Warning, QStringLiteral("Unable to open file Game, parameter error!"));
     auto appRow = [&same, &app, &parameterError](const char *name, const char *sizes, bool valid) {
         same(name, "getThirdPartyFile", app + QStringList(sizes),
-             { "hide", valid ? note("third", app + QStringList(sizes)) : parameterError });
+             {"hide", valid ? note("third", app + QStringList(sizes)) : parameterError});
     };
     appRow("sizes two", "800x600,1024x768", true);
     appRow("sizes first width unchecked", "0x5,1x1", true);
@@ -237,44 +239,44 @@ void TestFileRequests::requests_data()
     appRow("sizes upper-case X", "800X600,1x1", false);
     appRow("sizes empty", "", false);
 
-    same("image address", "getUrl", { "i1", "img/photo.png" },
-         { note("image", { prefixed("img/photo.png") }), "hide" });
-    same("image address empty", "getUrl", { "i1", "" }, {});
-    row("edb address", false, "getEdbUrl", { "e1", "edb/board.edb" }, { "hide" },
-        { "hide", note("edb", { "e1", prefixed("edb/board.edb"), "" }) });
-    same("edb address empty", "getEdbUrl", { "e1", "" }, {});
+    same("image address", "getUrl", {"i1", "img/photo.png"},
+         {note("image", {prefixed("img/photo.png")}), "hide"});
+    same("image address empty", "getUrl", {"i1", ""}, {});
+    row("edb address", false, "getEdbUrl", {"e1", "edb/board.edb"}, {"hide"},
+        {"hide", note("edb", {"e1", prefixed("edb/board.edb"), ""})});
+    same("edb address empty", "getEdbUrl", {"e1", ""}, {});
     row("edb info", false, "getEdbInfo",
-        { "{\"fileId\":\"e2\",\"fileUrl\":\"edb/x.edb\",\"fileName\":\"Board\"}" }, { "hide" },
-        { "hide", note("edb", { "e2", prefixed("edb/x.edb"), "Board" }) });
+        {"{\"fileId\":\"e2\",\"fileUrl\":\"edb/x.edb\",\"fileName\":\"Board\"}"}, {"hide"},
+        {"hide", note("edb", {"e2", prefixed("edb/x.edb"), "Board"})});
     row("edb info non-string values", false, "getEdbInfo",
-        { "{\"fileId\":7,\"fileUrl\":\"edb/y.edb\",\"fileName\":null}" }, { "hide" },
-        { "hide", note("edb", { "", prefixed("edb/y.edb"), "" }) });
-    same("edb info without address", "getEdbInfo", { "{\"fileId\":\"e3\"}" }, {});
-    same("edb info address not a string", "getEdbInfo", { "{\"fileUrl\":5}" }, {});
-    same("edb info no json", "getEdbInfo", { "not json" }, {});
-    same("edb info array", "getEdbInfo", { "[\"edb/x.edb\"]" }, {});
-    same("edt", "getEdtUrl", { "edt/t.edt" }, { note("edt", { prefixed("edt/t.edt") }), "hide" });
-    same("edt empty", "getEdtUrl", { "" }, {});
+        {"{\"fileId\":7,\"fileUrl\":\"edb/y.edb\",\"fileName\":null}"}, {"hide"},
+        {"hide", note("edb", {"", prefixed("edb/y.edb"), ""})});
+    same("edb info without address", "getEdbInfo", {"{\"fileId\":\"e3\"}"}, {});
+    same("edb info address not a string", "getEdbInfo", {"{\"fileUrl\":5}"}, {});
+    same("edb info no json", "getEdbInfo", {"not json"}, {});
+    same("edb info array", "getEdbInfo", {"[\"edb/x.edb\"]"}, {});
+    same("edt", "getEdtUrl", {"edt/t.edt"}, {note("edt", {prefixed("edt/t.edt")}), "hide"});
+    same("edt empty", "getEdtUrl", {""}, {});
 
     // In a master classroom images and EDB files are refused with a box, and
     // the panel stays; other requests go on as usual.
-    const QStringList imageRefused = { boxEvent(
-        QMessageBox::Information,
-        QStringLiteral("Cannot open image file in double teacher master classroom.")) };
-    const QStringList edbRefused = { boxEvent(
-        QMessageBox::Information,
-        QStringLiteral("Cannot open edb file in double teacher master classroom.")) };
-    row("master image", true, "getUrl", { "i1", "img/photo.png" }, imageRefused, imageRefused);
-    row("master image empty", true, "getUrl", { "i1", "" }, imageRefused, imageRefused);
-    row("master edb", true, "getEdbUrl", { "e1", "edb/board.edb" }, edbRefused, edbRefused);
+    const QStringList imageRefused = {
+        boxEvent(QMessageBox::Information,
+                 QStringLiteral("Cannot open image file in double teacher master classroom."))};
+    const QStringList edbRefused = {
+        boxEvent(QMessageBox::Information,
+                 QStringLiteral("Cannot open edb file in double teacher master classroom."))};
+    row("master image", true, "getUrl", {"i1", "img/photo.png"}, imageRefused, imageRefused);
+    row("master image empty", true, "getUrl", {"i1", ""}, imageRefused, imageRefused);
+    row("master edb", true, "getEdbUrl", {"e1", "edb/board.edb"}, edbRefused, edbRefused);
     row("master edb info", true, "getEdbInfo",
-        { "{\"fileId\":\"e2\",\"fileUrl\":\"edb/x.edb\",\"fileName\":\"Board\"}" }, edbRefused,
+        {"{\"fileId\":\"e2\",\"fileUrl\":\"edb/x.edb\",\"fileName\":\"Board\"}"}, edbRefused,
         edbRefused);
-    row("master edb info no json", true, "getEdbInfo", { "not json" }, edbRefused, edbRefused);
-    const QStringList edt = { note("edt", { prefixed("edt/t.edt") }), "hide" };
-    row("master edt", true, "getEdtUrl", { "edt/t.edt" }, edt, edt);
-    const QStringList pdf = { "pdf:p1|Book.pdf|pdf/p1.pdf", "hide" };
-    row("master pdf", true, "getPdfFile", { "p1", "Book.pdf", "pdf/p1.pdf" }, pdf, pdf);
+    row("master edb info no json", true, "getEdbInfo", {"not json"}, edbRefused, edbRefused);
+    const QStringList edt = {note("edt", {prefixed("edt/t.edt")}), "hide"};
+    row("master edt", true, "getEdtUrl", {"edt/t.edt"}, edt, edt);
+    const QStringList pdf = {"pdf:p1|Book.pdf|pdf/p1.pdf", "hide"};
+    row("master pdf", true, "getPdfFile", {"p1", "Book.pdf", "pdf/p1.pdf"}, pdf, pdf);
 }
 
 void TestFileRequests::requests()
@@ -314,7 +316,7 @@ void TestFileRequests::slides_data()
     // The size sent on, or none for slide data that are refused.
     QTest::addColumn<QSize>("size");
 
-    for (bool h5 : { false, true }) {
+    for (bool h5 : {false, true}) {
         auto row = [h5](const char *name, const char *width, const char *height, const char *pages,
                         const QSize &size) {
             QTest::addRow("%s %s", h5 ? "h5" : "ppt", name)
@@ -358,12 +360,13 @@ void TestFileRequests::slides()
     const QString id = QStringLiteral("s1");
     const QString name = QStringLiteral("Deck");
     if (h5)
-        m_widget->getH5PptId(id, name, width.toInt(), height.toInt(), pages.toInt(), true, QString());
+        m_widget->getH5PptId(id, name, width.toInt(), height.toInt(), pages.toInt(), true,
+                             QString());
     else
         m_widget->getPptId(id, name, width, height, pages);
 
     const QStringList expected = size.isValid()
-        ? QStringList { note(h5 ? "h5ppt" : "ppt", { id, name, sizeText(size), pages }), "hide" }
+        ? QStringList{note(h5 ? "h5ppt" : "ppt", {id, name, sizeText(size), pages}), "hide"}
         : QStringList(QLatin1String(kPptAlert));
     QCOMPARE(m_events, expected);
 }
@@ -373,7 +376,7 @@ void TestFileRequests::h5Version_data()
     QTest::addColumn<QString>("version");
     QTest::addColumn<bool>("byClick");
     QTest::addColumn<QString>("kind");
-    for (bool byClick : { true, false }) {
+    for (bool byClick : {true, false}) {
         const char *click = byClick ? "by click" : "not by click";
         QTest::addRow("i8, %s", click) << "i8" << byClick << "v8ppt";
         QTest::addRow("I8, %s", click) << "I8" << byClick << "h5ppt";
@@ -391,7 +394,7 @@ void TestFileRequests::h5Version()
     QFETCH(QString, kind);
     m_widget->getH5PptId(QStringLiteral("s2"), QStringLiteral("Deck"), 1280, 720, 4, byClick,
                          version);
-    QCOMPARE(m_events, QStringList({ kind + QStringLiteral(":s2|Deck|640x360|4"), "hide" }));
+    QCOMPARE(m_events, QStringList({kind + QStringLiteral(":s2|Deck|640x360|4"), "hide"}));
 }
 
 void TestFileRequests::h5EntryLogKeepsNumbersAndFlag()
@@ -415,15 +418,15 @@ void TestFileRequests::alertReachesPage()
     webView->page()->runJavaScript(
         QStringLiteral("myCloudDiskWindow.getPptId('s4', 'Deck', 'wide', '720', '3')"));
     QTRY_COMPARE(webView->title(), QStringLiteral("alert 1: alertSystem('ppt data error!')"));
-    webView->page()->runJavaScript(
-        QStringLiteral("myCloudDiskWindow.getH5PptId('s5', 'Deck', 100, 2000000000, 3, true, 'i8')"));
+    webView->page()->runJavaScript(QStringLiteral(
+        "myCloudDiskWindow.getH5PptId('s5', 'Deck', 100, 2000000000, 3, true, 'i8')"));
     QTRY_COMPARE(webView->title(), QStringLiteral("alert 2: alertSystem('ppt data error!')"));
-    QCOMPARE(m_events, QStringList({ kPptAlert, kPptAlert }));
+    QCOMPARE(m_events, QStringList({kPptAlert, kPptAlert}));
 
     webView->page()->runJavaScript(
         QStringLiteral("myCloudDiskWindow.getH5PptId('s6', 'Deck', 1280, 720, 4, false, 'i8')"));
     QTRY_COMPARE(m_events.size(), 4);
-    QCOMPARE(m_events.mid(2), QStringList({ "v8ppt:s6|Deck|640x360|4", "hide" }));
+    QCOMPARE(m_events.mid(2), QStringList({"v8ppt:s6|Deck|640x360|4", "hide"}));
 }
 
 void TestFileRequests::saveInfoLoadsFolder_data()
@@ -455,8 +458,9 @@ void TestFileRequests::saveInfoLoadsFolder()
         OruEngine::CoreEngine::instance(), &OruEngine::CoreEngine::cloudDiskPageUrlRequested, this,
         [this, &page](CLOUD_DISK_TYPE type, quint64 course, quint64 classroom, quint64 folderId,
                       const QString &url) {
-            m_events << note("page", { QString::number(type), QString::number(course),
-                                        QString::number(classroom), QString::number(folderId) });
+            m_events << note("page",
+                             {QString::number(type), QString::number(course),
+                              QString::number(classroom), QString::number(folderId)});
             page = url;
         });
     m_events.clear();
@@ -464,8 +468,9 @@ void TestFileRequests::saveInfoLoadsFolder()
     disconnect(pages);
     model->setClassroomType(0);
 
-    QCOMPARE(m_events, QStringList({ note("edbPath", { destId, "plan.edb" }),
-                                     QStringLiteral("page:5|7|9|%1").arg(folder) }));
+    QCOMPARE(m_events,
+             QStringList({note("edbPath", {destId, "plan.edb"}),
+                          QStringLiteral("page:5|7|9|%1").arg(folder)}));
     QTRY_COMPARE(view()->url(), QUrl::fromUserInput(page));
     QVERIFY(linesStartingWith(QStringLiteral("@@@@@")).isEmpty());
 }
@@ -495,13 +500,12 @@ void TestFileRequests::openBrowser()
     QFETCH(bool, opened);
     QFETCH(bool, logged);
     m_widget->openBrowser(url);
-    QCOMPARE(m_urls.urls,
-             opened ? QList<QUrl>({ QUrl(url, QUrl::TolerantMode) }) : QList<QUrl>());
+    QCOMPARE(m_urls.urls, opened ? QList<QUrl>({QUrl(url, QUrl::TolerantMode)}) : QList<QUrl>());
     // A refused link leaves at most one log line and nothing for the user.
     if (logged) {
         QCOMPARE(infoLines.size(), 1);
-        QVERIFY2(infoLines.first().startsWith(QLatin1String("---classroom clouddisk print: "))
-                     && infoLines.first().endsWith(QLatin1Char(' ') + quoted(url)),
+        QVERIFY2(infoLines.first().startsWith(QLatin1String("---classroom clouddisk print: ")) &&
+                     infoLines.first().endsWith(QLatin1Char(' ') + quoted(url)),
                  qPrintable(infoLines.first()));
     } else {
         QCOMPARE(infoLines, QStringList());

@@ -22,7 +22,8 @@ void captureInfo(QtMsgType type, const QMessageLogContext &, const QString &mess
 typedef ThemeMessageBox<OruMessageBox::DarkTheme> DarkBox;
 
 // How a box looked when it was shown.
-struct Shown {
+struct Shown
+{
     int count = 0;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QString title;
@@ -107,9 +108,9 @@ void TestThemeMessageBox::staticBox_data()
     QTest::addColumn<QString>("text");
     QTest::newRow("warning") << QMessageBox::Warning << QStringLiteral("Warning")
                              << QStringLiteral("Unable to open file Game, parameter error!");
-    QTest::newRow("information")
-        << QMessageBox::Information << QStringLiteral("Information")
-        << QStringLiteral("Cannot open edb file in double teacher master classroom.");
+    QTest::newRow("information") << QMessageBox::Information << QStringLiteral("Information")
+                                 << QStringLiteral(
+                                        "Cannot open edb file in double teacher master classroom.");
 }
 
 void TestThemeMessageBox::staticBox()
@@ -155,8 +156,7 @@ void TestThemeMessageBox::constructorAppliesThemeAndLogsOnce()
 {
     ThemeMessageBox<OruMessageBox::LightTheme> box(
         m_parent, QStringLiteral("Question"), QStringLiteral("Built only"),
-        OruMessageBox::StandardButtons(OruMessageBox::Yes | OruMessageBox::No),
-        OruMessageBox::Yes);
+        OruMessageBox::StandardButtons(OruMessageBox::Yes | OruMessageBox::No), OruMessageBox::Yes);
     QCOMPARE(box.theme(), OruMessageBox::LightTheme);
     QCOMPARE(box.standardButtons(), OruMessageBox::Yes | OruMessageBox::No);
     QCOMPARE(box.defaultButton(), OruMessageBox::Yes);

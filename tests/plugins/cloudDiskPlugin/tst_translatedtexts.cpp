@@ -18,19 +18,20 @@
 
 namespace {
 
-struct SourceText {
+struct SourceText
+{
     const char *context;
     const char *source;
 };
 
 const SourceText kSourceTexts[] = {
-    { "CloudDiskTabWidget", "Reload" },
-    { "CloudDiskTabWidget", "My CloudDisk" },
-    { "CloudDiskTabWidget", "Company CloudDisk" },
-    { "CloudDiskWidget", "Loading" },
-    { "CloudDiskWidget", "Unable to open file %1, parameter error!" },
-    { "CloudDiskWidget", "Cannot open image file in double teacher master classroom." },
-    { "CloudDiskWidget", "Cannot open edb file in double teacher master classroom." },
+    {"CloudDiskTabWidget", "Reload"},
+    {"CloudDiskTabWidget", "My CloudDisk"},
+    {"CloudDiskTabWidget", "Company CloudDisk"},
+    {"CloudDiskWidget", "Loading"},
+    {"CloudDiskWidget", "Unable to open file %1, parameter error!"},
+    {"CloudDiskWidget", "Cannot open image file in double teacher master classroom."},
+    {"CloudDiskWidget", "Cannot open edb file in double teacher master classroom."},
 };
 
 // Knows exactly the source texts above, each only in its own context, and
@@ -106,8 +107,8 @@ void TestTranslatedTexts::cleanupTestCase()
 QStringList TestTranslatedTexts::textsAt(Place place)
 {
     m_boxTexts.clear();
-    Model::getInstance()->setMasterClassroom(place == ImageBox || place == EdbBox
-                                             || place == EdbInfoBox);
+    Model::getInstance()->setMasterClassroom(place == ImageBox || place == EdbBox ||
+                                             place == EdbInfoBox);
     switch (place) {
     case TabTitles: {
         QTabWidget *tabs = m_panel->findChild<QTabWidget *>();
@@ -145,20 +146,18 @@ void TestTranslatedTexts::shownTexts_data()
     QTest::addColumn<QStringList>("texts");
 
     QTest::newRow("tab titles") << TabTitles
-                                << QStringList{ "<Company CloudDisk>", "<My CloudDisk>" };
-    QTest::newRow("reload button") << ReloadButton << QStringList{ "<Reload>" };
-    QTest::newRow("spinner") << SpinnerText << QStringList{ "<Loading>" };
+                                << QStringList{"<Company CloudDisk>", "<My CloudDisk>"};
+    QTest::newRow("reload button") << ReloadButton << QStringList{"<Reload>"};
+    QTest::newRow("spinner") << SpinnerText << QStringList{"<Loading>"};
     // The file name goes in after the look-up, and is not scanned again.
     QTest::newRow("third-party warning")
-        << ThirdPartyBox << QStringList{ "<Unable to open file Game %2, parameter error!>" };
+        << ThirdPartyBox << QStringList{"<Unable to open file Game %2, parameter error!>"};
     QTest::newRow("image refusal")
-        << ImageBox
-        << QStringList{ "<Cannot open image file in double teacher master classroom.>" };
+        << ImageBox << QStringList{"<Cannot open image file in double teacher master classroom.>"};
     QTest::newRow("edb refusal")
-        << EdbBox << QStringList{ "<Cannot open edb file in double teacher master classroom.>" };
+        << EdbBox << QStringList{"<Cannot open edb file in double teacher master classroom.>"};
     QTest::newRow("edb description refusal")
-        << EdbInfoBox
-        << QStringList{ "<Cannot open edb file in double teacher master classroom.>" };
+        << EdbInfoBox << QStringList{"<Cannot open edb file in double teacher master classroom.>"};
 }
 
 void TestTranslatedTexts::shownTexts()
