@@ -1,0 +1,49 @@
+# Which Qt the whole tree builds against, and everything that depends on it.
+# This is the only file that names a Qt major version: the rest of the tree
+# links the versionless targets (Qt::Core, Qt::Widgets, ...) and uses the
+# variables and the function below.
+#
+#   CLASSROOM_QT                 5 (default; 5.9 or later) or 6 (6.4 or later),
+#                                set with -DCLASSROOM_QT=6
+#   CLASSROOM_PLUGIN_CXX_STANDARD the plugin's C++ standard: 14 on Qt 5 (the
+#                                hosts still build it so), 17 on Qt 6 (which
+#                                requires it)
+#   CLASSROOM_QT_LUPDATE         the lupdate program's target
+#   classroom_add_translation(<var> <ts files...>)
+
+set(CLASSROOM_QT 5 CACHE STRING "Qt major version to build against: 5 or 6")
+set_property(CACHE CLASSROOM_QT PROPERTY STRINGS 5 6)
+
+set(CLASSROOM_QT_COMPONENTS Core Gui Widgets WebEngineWidgets WebChannel Test LinguistTools)
+
+if(CLASSROOM_QT STREQUAL "5")
+    find_package(Qt5 5.9 REQUIRED COMPONENTS ${CLASSROOM_QT_COMPONENTS})
+    set(CLASSROOM_PLUGIN_CXX_STANDARD 14)
+elseif(CLASSROOM_QT STREQUAL "6")
+    find_package(Qt6 6.4 REQUIRED COMPONENTS ${CLASSROOM_QT_COMPONENTS})
+    set(CLASSROOM_PLUGIN_CXX_STANDARD 17)
+else()
+    message(FATAL_ERROR "CLASSROOM_QT is '${CLASSROOM_QT}'; it must be 5 or 6.")
+endif()
+set(CLASSROOM_QT_VERSION ${Qt${CLASSROOM_QT}Core_VERSION})
+message(STATUS "Building against Qt ${CLASSROOM_QT_VERSION}")
+
+# Qt 5 before 5.15 has no versionless targets: make them.
+foreach(component ${CLASSROOM_QT_COMPONENTS})
+    if(NOT component STREQUAL "LinguistTools" AND NOT TARGET Qt::${component})
+        add_library(Qt::${component} INTERFACE IMPORTED)
+        set_target_properties(Qt::${component} PROPERTIES
+            INTERFACE_LINK_LIBRARIES Qt${CLASSROOM_QT}::${component})
+    endif()
+endforeach()
+
+set(CLASSROOM_QT_LUPDATE Qt${CLASSROOM_QT}::lupdate)
+
+function(classroom_add_translation var)
+    if(CLASSROOM_QT STREQUAL "5")
+        qt5_add_translation(qm_files ${ARGN})
+    else()
+        qt6_add_translation(qm_files ${ARGN})
+    endif()
+    set(${var} ${qm_files} PARENT_SCOPE)
+endfunction()
