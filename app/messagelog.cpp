@@ -28,6 +28,16 @@ const char *levelName(QtMsgType type)
     return "unknown";
 }
 
+// One message is one line of the log, whatever it holds: line breaks
+// (the web engine writes whole reports in one message) become "\n".
+QString oneLine(QString text)
+{
+    text.replace(QLatin1String("\r\n"), QLatin1String("\\n"));
+    text.replace(QLatin1Char('\n'), QLatin1String("\\n"));
+    text.replace(QLatin1Char('\r'), QLatin1String("\\n"));
+    return text;
+}
+
 void writeLine(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     const QByteArray line = QStringLiteral("%1 %2 %3:%4 %5: %6\n")
@@ -36,7 +46,7 @@ void writeLine(QtMsgType type, const QMessageLogContext &context, const QString 
                                      QLatin1String(context.file ? context.file : "?"),
                                      QString::number(context.line),
                                      QLatin1String(context.function ? context.function : "?"),
-                                     message)
+                                     oneLine(message))
                                 .toUtf8();
     std::fwrite(line.constData(), 1, size_t(line.size()), g_logFile);
     std::fflush(g_logFile);

@@ -3,6 +3,20 @@
 #include <QMouseEvent>
 #include <QWidget>
 
+namespace {
+
+QPoint globalPosition(const QMouseEvent *mouse)
+{
+    // Qt 6 gives the position as a QPointF and deprecates globalPos().
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    return mouse->globalPosition().toPoint();
+#else
+    return mouse->globalPos();
+#endif
+}
+
+} // namespace
+
 Movable::Movable(QWidget *widget, MoveType type)
     : QObject(widget)
     , m_widget(widget)
@@ -38,7 +52,7 @@ bool Movable::eventFilter(QObject *watched, QEvent *event)
         auto *mouse = static_cast<QMouseEvent *>(event);
         if (mouse->button() == Qt::LeftButton) {
             m_dragging = true;
-            m_lastGlobalPos = mouse->globalPos();
+            m_lastGlobalPos = globalPosition(mouse);
         }
         break;
     }
@@ -46,8 +60,8 @@ bool Movable::eventFilter(QObject *watched, QEvent *event)
         auto *mouse = static_cast<QMouseEvent *>(event);
         if (!m_dragging || !(mouse->buttons() & Qt::LeftButton))
             break;
-        const QPoint delta = mouse->globalPos() - m_lastGlobalPos;
-        m_lastGlobalPos = mouse->globalPos();
+        const QPoint delta = globalPosition(mouse) - m_lastGlobalPos;
+        m_lastGlobalPos = globalPosition(mouse);
         if (delta.isNull())
             break;
         if (m_type == MoveItself && m_widget)

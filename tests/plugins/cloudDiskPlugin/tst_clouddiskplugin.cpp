@@ -4,6 +4,8 @@
 #include "orusettings.h"
 #include "pluginmanager.h"
 
+#include <QCborMap>
+#include <QCborValue>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -166,10 +168,40 @@ void TestCloudDiskPlugin::topLevelMetaData()
 #endif
 }
 
-// The host may ask the library itself rather than read the section.
+// The host may ask the library itself rather than read the section. The
+// entry point and its answer are Qt's and changed with Qt 6.
 void TestCloudDiskPlugin::metaDataEntryPoint()
 {
     QLibrary library(QString::fromLatin1(kPluginPath));
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    // A small header, then a CBOR map with integer keys.
+    auto query = reinterpret_cast<QtPluginMetaDataFunction>(
+        library.resolve("qt_plugin_query_metadata_v2"));
+    QVERIFY2(query, qPrintable(library.errorString()));
+    const QPluginMetaData block = query();
+    QVERIFY(block.data);
+    QVERIFY(block.size > sizeof(QPluginMetaData::Header));
+    const auto *header = static_cast<const QPluginMetaData::Header *>(block.data);
+    QCOMPARE(header->version, QPluginMetaData::CurrentMetaDataVersion);
+    QCOMPARE(int(header->qt_major_version), QT_VERSION_MAJOR);
+    QCOMPARE(int(header->qt_minor_version), QT_VERSION_MINOR);
+
+    const QByteArray cbor = QByteArray::fromRawData(
+        static_cast<const char *>(block.data) + sizeof(QPluginMetaData::Header),
+        qsizetype(block.size - sizeof(QPluginMetaData::Header)));
+    QCborParserError error;
+    const QCborValue value = QCborValue::fromCbor(cbor, &error);
+    QCOMPARE(error.error, QCborError::NoError);
+    QVERIFY(value.isMap());
+    const QCborMap map = value.toMap();
+    // Qt's keys: 2 the interface id, 3 the class name, 4 the description.
+    QCOMPARE(map.value(2).toString(), QStringLiteral(ExtensionSystem_IPlugin_iid));
+    QCOMPARE(map.value(3).toString(), QStringLiteral("CloudDiskPlugin"));
+    QCOMPARE(map.value(4).toMap().toJsonObject(),
+             m_loader.metaData().value(QStringLiteral("MetaData")).toObject());
+    QVERIFY(!map.value(4).toMap().isEmpty());
+    QCOMPARE(query().data, block.data);
+#else
     using MetaDataFunction = const char *(*)();
     auto query = reinterpret_cast<MetaDataFunction>(library.resolve("qt_plugin_query_metadata"));
     QVERIFY2(query, qPrintable(library.errorString()));
@@ -177,6 +209,7 @@ void TestCloudDiskPlugin::metaDataEntryPoint()
     QVERIFY(block);
     QVERIFY(qstrncmp(block, "QTMETADATA", 10) == 0);
     QCOMPARE(query(), block);
+#endif
 }
 
 void TestCloudDiskPlugin::oneInstance()

@@ -26,9 +26,9 @@ QString entryLine(const QVariantList &arguments)
         QDebug stream(&line);
         stream << "@@@@@";
         for (const QVariant &argument : arguments) {
-            if (argument.type() == QVariant::Bool)
+            if (argument.userType() == QMetaType::Bool)
                 stream << argument.toBool();
-            else if (argument.type() == QVariant::Int)
+            else if (argument.userType() == QMetaType::Int)
                 stream << argument.toInt();
             else
                 stream << argument.toString();

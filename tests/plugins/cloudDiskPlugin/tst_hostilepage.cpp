@@ -2,7 +2,8 @@
 // argument counts, huge and odd texts and bursts of calls: the process and
 // the page survive, and every request that goes out is one the rules allow.
 //
-// What the web channel makes of a page's values (Qt 5.15):
+// What the web channel makes of a page's values (Qt 5.15; Qt 6.4 differs
+// where said below):
 // - Arguments travel as JSON, so undefined, NaN and Infinity arrive as null;
 //   a function as the last argument is taken as the reply callback.
 // - A call goes to the slot of that name with exactly that many arguments:
@@ -10,6 +11,8 @@
 // - A value that cannot be converted to the parameter's type drops the whole
 //   call ("Could not convert argument"): an object or an array (the bridge
 //   object included) for a QString, int or bool; null for an int or a bool.
+//   Qt 6 makes the call with the parameter type's default in its place
+//   instead: the empty text, 0, false.
 // - A value for a QString: a text as it is (NUL, lone surrogates and
 //   direction marks included); a number in its shortest form ("7", "0.5",
 //   "1e+21", "123456789012"); a flag as "true"/"false"; null as the empty
@@ -22,8 +25,14 @@
 //   "false"; a number only when it is 0.
 // - A value that JSON cannot carry (a cyclic object), or a message nested
 //   deeper than Qt's JSON reader accepts, throws a TypeError in the page's
-//   script and nothing reaches the bridge.
+//   script and nothing reaches the bridge. Qt 6 refuses the over-deep
+//   message on its own side ("received invalid webchannel message"), and
+//   the page's script goes on without an error.
 // - Texts of several megabytes pass unchanged.
+//
+// So a row may give more on Qt 6 than on Qt 5, never something else: each
+// such row names the calls with plain, well-typed arguments that give what
+// Qt 6 gives, and the test makes those calls too, on either Qt.
 
 #include "clouddiskpagetest.h"
 #include "clouddiskrequestlog.h"
@@ -52,6 +61,8 @@ const char kPrefix[] = "https://files.example/";
 const char kPptAlert[] = "alert:alertSystem('ppt data error!')";
 const char kLessonInfo[] = "{\"identity\":\"1\",\"sid\":\"0\"}";
 const int kHugeLength = 3 * 1024 * 1024;
+// Qt 6's web channel converts what Qt 5's refuses (see above).
+constexpr bool kQt6Channel = QT_VERSION >= QT_VERSION_CHECK(6, 0, 0);
 
 QString huge()
 {
@@ -141,6 +152,9 @@ private:
     // Runs the page's script and waits for its lesson round trip; the events
     // of the page's alerts follow the widget's own.
     void runCase(const QString &script);
+    // Has the page make calls, JavaScript statements on the bridge b, as
+    // runCase does.
+    void runCalls(const QString &calls);
 
     QTemporaryDir m_dir;
     CloudDiskWidget *m_widget = nullptr;
@@ -253,6 +267,11 @@ void TestHostilePage::runCase(const QString &script)
     QCOMPARE(page(QStringLiteral("scriptRuns")).toInt(), 0);
 }
 
+void TestHostilePage::runCalls(const QString &calls)
+{
+    runCase(QStringLiteral("perform(function (b) { %1; })").arg(calls));
+}
+
 void TestHostilePage::hostileCalls_data()
 {
     QTest::addColumn<QString>("name");
@@ -262,14 +281,46 @@ void TestHostilePage::hostileCalls_data()
     QTest::addColumn<QStringList>("expected");
     // Names of the errors that the page's own calls threw.
     QTest::addColumn<QStringList>("errors");
+    // Calls with plain, well-typed arguments that give what Qt 6 gives for
+    // the row, or empty; what they give.
+    QTest::addColumn<QString>("plain");
+    QTest::addColumn<int>("plainEntries");
+    QTest::addColumn<QStringList>("plainExpected");
 
-    auto row = [](const char *name, int entries, const QStringList &expected,
-                  const QStringList &errors = QStringList()) {
-        QTest::newRow(name) << QString::fromLatin1(name) << false << entries << expected << errors;
+    struct Outcome
+    {
+        int entries;
+        QStringList expected;
+        QStringList errors;
     };
-    auto masterRow = [](const char *name, int entries, const QStringList &expected) {
-        QTest::newRow(qPrintable(QStringLiteral("master: %1").arg(QLatin1String(name))))
-            << QString::fromLatin1(name) << true << entries << expected << QStringList();
+    auto addRow = [](const QString &title, const char *name, bool master, const Outcome &qt5,
+                     const Outcome &qt6, const char *plain) {
+        const Outcome &outcome = kQt6Channel ? qt6 : qt5;
+        QTest::newRow(qPrintable(title))
+            << QString::fromLatin1(name) << master << outcome.entries << outcome.expected
+            << outcome.errors << QString::fromLatin1(plain) << qt6.entries << qt6.expected;
+    };
+    auto row = [addRow](const char *name, int entries, const QStringList &expected,
+                        const QStringList &errors = QStringList()) {
+        const Outcome outcome{entries, expected, errors};
+        addRow(QLatin1String(name), name, false, outcome, outcome, "");
+    };
+    // A row that the two web channels convert differently.
+    auto convertedRow = [addRow](const char *name, const Outcome &qt5, const Outcome &qt6,
+                                 const char *plain) {
+        addRow(QLatin1String(name), name, false, qt5, qt6, plain);
+    };
+    const auto masterTitle = [](const char *name) {
+        return QStringLiteral("master: %1").arg(QLatin1String(name));
+    };
+    auto masterRow = [addRow, masterTitle](const char *name, int entries,
+                                           const QStringList &expected) {
+        const Outcome outcome{entries, expected, {}};
+        addRow(masterTitle(name), name, true, outcome, outcome, "");
+    };
+    auto convertedMasterRow = [addRow, masterTitle](const char *name, const Outcome &qt5,
+                                                    const Outcome &qt6, const char *plain) {
+        addRow(masterTitle(name), name, true, qt5, qt6, plain);
     };
     const QString nul = QStringLiteral("a") + QChar(0) + QStringLiteral("b");
     const QString lone = QStringLiteral("a") + QChar(0xd800) + QStringLiteral("b");
@@ -300,12 +351,16 @@ void TestHostilePage::hostileCalls_data()
     row("texts as flags", 1, {note("pdf", {"true", "false", "true"}), "hide"});
     row("texts as null and undefined", 1, {note("pdf", {"", "", "u"}), "hide"});
     row("texts as NaN and Infinity", 1, {note("pdf", {"", "", ""}), "hide"});
-    row("texts as objects and arrays", 0, {});
-    row("texts as the bridge itself", 0, {});
+    convertedRow("texts as objects and arrays", {0, {}, {}},
+                 {1, {note("pdf", {"", "", ""}), "hide"}, {}}, "b.getPdfFile('', '', '')");
+    convertedRow("texts as the bridge itself", {0, {}, {}},
+                 {1, {note("text", {"", "n", "u"}), "hide"}, {}}, "b.getTextFile('', 'n', 'u')");
     row("too few arguments", 0, {});
     row("too many arguments", 0, {});
     row("a cyclic object", 0, {}, {"TypeError"});
-    row("a deeply nested value", 0, {}, {"TypeError"});
+    // Nothing reaches the bridge on either Qt; only the page's script sees
+    // the difference.
+    convertedRow("a deeply nested value", {0, {}, {"TypeError"}}, {0, {}, {}}, "");
 
     row("NUL, lone surrogate, RTL", 1, {note("edurl", {nul, lone, rtl}), "hide"});
     row("markers and script-like text", 1,
@@ -317,7 +372,8 @@ void TestHostilePage::hostileCalls_data()
     row("slide texts as fractions", 1, {kPptAlert});
     row("slide texts as flags", 1, {kPptAlert});
     row("slide texts as null", 1, {kPptAlert});
-    row("slide texts as objects", 0, {});
+    convertedRow("slide texts as objects", {0, {}, {}}, {1, {kPptAlert}, {}},
+                 "b.getPptId('p', 'n', '', '', '12')");
     row("slide texts negative", 1, {kPptAlert});
     row("slide texts huge", 1, {kPptAlert});
     row("slide texts beyond int", 1, {kPptAlert});
@@ -332,18 +388,24 @@ void TestHostilePage::hostileCalls_data()
     // 640.4 rounds to 640, 100.5 to 101 and 2.5 to 3.
     row("h5 ints as fractions", 1, {note("h5ppt", {"h", "n", "640x101", "3"}), "hide"});
     row("h5 ints negative fractions", 1, {kPptAlert});
-    row("h5 ints as null", 0, {});
+    convertedRow("h5 ints as null", {0, {}, {}}, {1, {kPptAlert}, {}},
+                 "b.getH5PptId('h', 'n', 0, 720, 1, false, '')");
     row("h5 ints as flags", 1, {note("h5ppt", {"h", "n", "640x360", "1"}), "hide"});
-    row("h5 ints as NaN and Infinity", 0, {});
-    row("h5 ints as objects", 0, {});
+    convertedRow("h5 ints as NaN and Infinity", {0, {}, {}}, {1, {kPptAlert}, {}},
+                 "b.getH5PptId('h', 'n', 0, 0, 1, false, '')");
+    convertedRow("h5 ints as objects", {0, {}, {}}, {1, {kPptAlert}, {}},
+                 "b.getH5PptId('h', 'n', 0, 0, 1, false, '')");
     row("h5 ints negative", 1, {kPptAlert});
     row("h5 ints at the limits", 1, {note("h5ppt", {"h", "n", "640x640", "2147483647"}), "hide"});
     row("h5 ints overflow the product", 1, {note("h5ppt", {"h", "n", "640x320", "1"}), "hide"});
     // The web channel cuts 4294967936 to 640 before the widget sees it.
     row("h5 ints beyond int wrap", 1, {note("h5ppt", {"h", "n", "640x480", "1"}), "hide"});
     row("h5 ints huge", 1, {kPptAlert});
-    // An array is no text: the call is dropped, so it cannot pass for "i8".
-    row("h5 version not a text", 0, {});
+    // An array is no text: Qt 5 drops the call and Qt 6 passes the empty
+    // text, so it cannot pass for "i8".
+    convertedRow("h5 version not a text", {0, {}, {}},
+                 {1, {note("h5ppt", {"h", "n", "640x480", "1"}), "hide"}, {}},
+                 "b.getH5PptId('h', 'n', 640, 480, 1, false, '')");
     row("h5 version huge", 1, {note("h5ppt", {"h", "n", "640x480", "1"}), "hide"});
     row("h5 too few", 0, {});
 
@@ -363,7 +425,8 @@ void TestHostilePage::hostileCalls_data()
     row("third party inf", 1, {"hide", badSizes});
     row("third party comma only", 1, {"hide", badSizes});
     row("third party as a number", 1, {"hide", badSizes});
-    row("third party as an object", 0, {});
+    convertedRow("third party as an object", {0, {}, {}}, {1, {"hide", badSizes}, {}},
+                 "b.getThirdPartyFile('t', 'n', 'a', 'u', '')");
     row("third party markers in the name", 1,
         {"hide",
          note("box",
@@ -375,16 +438,21 @@ void TestHostilePage::hostileCalls_data()
     row("third party fractions", 1, {"hide", third("9x1.9,9x-1.5")});
 
     // null is the empty text and the number 0 is "0"; the call with an object
-    // is dropped.
-    row("image address not a text", 2,
-        {note("image", {QLatin1String(kPrefix) + QLatin1String("0")}), "hide"});
+    // is dropped (Qt 5) or gets the empty text (Qt 6).
+    const QStringList imageZero = {note("image", {QLatin1String(kPrefix) + QLatin1String("0")}),
+                                   "hide"};
+    convertedRow("image address not a text", {2, imageZero, {}}, {3, imageZero, {}},
+                 "b.getUrl('i', ''); b.getUrl('i', ''); b.getUrl('i', '0')");
     row("image address script-like", 1,
         {note("image", {QLatin1String(kPrefix) + scriptLike}), "hide"});
-    row("edb address not a text", 2,
-        {"hide", note("edb", {"e", QLatin1String(kPrefix) + QLatin1String("false"), ""})});
+    const QStringList edbFalse = {
+        "hide", note("edb", {"e", QLatin1String(kPrefix) + QLatin1String("false"), ""})};
+    convertedRow("edb address not a text", {2, edbFalse, {}}, {3, edbFalse, {}},
+                 "b.getEdbUrl('e', ''); b.getEdbUrl('e', ''); b.getEdbUrl('e', 'false')");
     row("edb address huge", 1,
         {"hide", note("edb", {"%1%2", QLatin1String(kPrefix) + huge(), ""})});
-    row("edt address not a text", 2, {});
+    convertedRow("edt address not a text", {2, {}, {}}, {3, {}, {}},
+                 "b.getEdtUrl(''); b.getEdtUrl(''); b.getEdtUrl('')");
     row("edt address number", 1,
         {note("edt", {QLatin1String(kPrefix) + QLatin1String("0")}), "hide"});
 
@@ -392,7 +460,7 @@ void TestHostilePage::hostileCalls_data()
     row("edb info huge", 1, {"hide", note("edb", {"i", QLatin1String(kPrefix) + "u", "n"})});
     row("edb info wrong value types", 1, {});
     row("edb info not an object", 4, {});
-    row("edb info as an object", 0, {});
+    convertedRow("edb info as an object", {0, {}, {}}, {1, {}, {}}, "b.getEdbInfo('')");
     row("edb info odd texts", 1,
         {"hide", note("edb", {nul, QLatin1String(kPrefix) + scriptLike, lone})});
     row("edb info trailing junk", 1, {});
@@ -402,9 +470,10 @@ void TestHostilePage::hostileCalls_data()
     row("link with script-like text", 0,
         {note("link", {QStringLiteral("https://example.org/") + scriptLike})});
     row("no-argument slots with arguments", 0, {});
-    row("save info as an object", 0, {});
 
-    masterRow("image address not a text", 2, {imageRefusal, imageRefusal});
+    convertedMasterRow("image address not a text", {2, {imageRefusal, imageRefusal}, {}},
+                       {3, {imageRefusal, imageRefusal, imageRefusal}, {}},
+                       "b.getUrl('i', ''); b.getUrl('i', ''); b.getUrl('i', '0')");
     masterRow("edb address huge", 1, {edbRefusal});
     masterRow("edb info nested text", 1, {edbRefusal});
     masterRow("edb info not an object", 4, {edbRefusal, edbRefusal, edbRefusal, edbRefusal});
@@ -428,6 +497,9 @@ void TestHostilePage::hostileCalls()
     QFETCH(int, entries);
     QFETCH(QStringList, expected);
     QFETCH(QStringList, errors);
+    QFETCH(QString, plain);
+    QFETCH(int, plainEntries);
+    QFETCH(QStringList, plainExpected);
 
     Model::getInstance()->setMasterClassroom(master);
     page(QStringLiteral("errors = []"));
@@ -435,6 +507,16 @@ void TestHostilePage::hostileCalls()
     QCOMPARE(m_events, expected);
     QCOMPARE(m_log.count, entries);
     QCOMPARE(page(QStringLiteral("errors")).toStringList(), errors);
+    if (plain.isEmpty())
+        return;
+
+    // What Qt 6 makes of the row, a page can ask for with plain arguments.
+    init();
+    Model::getInstance()->setMasterClassroom(master);
+    runCalls(plain);
+    QCOMPARE(m_events, plainExpected);
+    QCOMPARE(m_log.count, plainEntries);
+    QCOMPARE(page(QStringLiteral("errors")).toStringList(), QStringList());
 }
 
 void TestHostilePage::flagConversion_data()
@@ -442,6 +524,9 @@ void TestHostilePage::flagConversion_data()
     QTest::addColumn<QString>("byClick");
     // The entry line's flag, or empty when the call never reached the widget.
     QTest::addColumn<QString>("logged");
+
+    // What cannot be a flag: Qt 5 drops the call, Qt 6 passes false.
+    const char *const notAFlag = kQt6Channel ? "false" : "";
 
     QTest::newRow("text false") << "'false'"
                                 << "false";
@@ -455,12 +540,9 @@ void TestHostilePage::flagConversion_data()
                               << "false";
     QTest::newRow("number 0.5") << "0.5"
                                 << "true";
-    QTest::newRow("null") << "null"
-                          << "";
-    QTest::newRow("undefined") << "undefined"
-                               << "";
-    QTest::newRow("object") << "{}"
-                            << "";
+    QTest::newRow("null") << "null" << notAFlag;
+    QTest::newRow("undefined") << "undefined" << notAFlag;
+    QTest::newRow("object") << "{}" << notAFlag;
 }
 
 // The flag is only written to the entry line; it never changes the request.
@@ -469,11 +551,7 @@ void TestHostilePage::flagConversion()
     QFETCH(QString, byClick);
     QFETCH(QString, logged);
 
-    runCase(QStringLiteral("(function () { var b = window.myCloudDiskWindow;"
-                           " b.getH5PptId('h', 'n', 300, 200, 4, %1, 'i8');"
-                           " b.lessonInfo(function (t) { lesson = t; rounds += 1; });"
-                           " return rounds; })()")
-                .arg(byClick));
+    runCalls(QStringLiteral("b.getH5PptId('h', 'n', 300, 200, 4, %1, 'i8')").arg(byClick));
     if (logged.isEmpty()) {
         QCOMPARE(m_events, QStringList());
         QCOMPARE(m_log.lines, QStringList());
@@ -488,6 +566,8 @@ void TestHostilePage::saveInfoFolder_data()
 {
     QTest::addColumn<QString>("destId");
     QTest::addColumn<QString>("savePath");
+    // The folder of the page loaded next, or empty when the call never
+    // reached the widget.
     QTest::addColumn<QString>("folder");
 
     QTest::newRow("number") << "123"
@@ -511,6 +591,12 @@ void TestHostilePage::saveInfoFolder_data()
     QTest::newRow("null") << "null"
                           << ""
                           << "0";
+    QTest::newRow("empty text") << "''"
+                                << ""
+                                << "0";
+    // Qt 5 drops the call; Qt 6 passes the empty text, as a page may itself.
+    QTest::newRow("object") << "{}"
+                            << "" << (kQt6Channel ? "0" : "");
     QTest::newRow("script-like") << "\"');alert(1);//\""
                                  << "');alert(1);//"
                                  << "0";
@@ -523,6 +609,14 @@ void TestHostilePage::saveInfoFolder()
     QFETCH(QString, savePath);
     QFETCH(QString, folder);
 
+    if (folder.isEmpty()) {
+        const QUrl before = m_widget->findChild<OruWebView *>()->url();
+        runCalls(QStringLiteral("b.getSaveInfo(%1, 'f')").arg(destId));
+        QCOMPARE(m_events, QStringList());
+        QCOMPARE(m_widget->findChild<OruWebView *>()->url(), before);
+        QCOMPARE(m_log.count, 0);
+        return;
+    }
     page(QStringLiteral(
              "document.title = 'leaving'; window.myCloudDiskWindow.getSaveInfo(%1, 'f'); 0")
              .arg(destId));
@@ -539,12 +633,9 @@ void TestHostilePage::saveInfoFolder()
 void TestHostilePage::burstOfRefusals()
 {
     const int calls = 500;
-    runCase(QStringLiteral("(function () { var b = window.myCloudDiskWindow;"
-                           " for (var i = 0; i < %1; ++i)"
-                           "  b.getThirdPartyFile('t', String(i), 'a', 'u', 'x,x');"
-                           " b.lessonInfo(function (t) { lesson = t; rounds += 1; });"
-                           " return rounds; })()")
-                .arg(calls));
+    runCalls(QStringLiteral("for (var i = 0; i < %1; ++i)"
+                            " b.getThirdPartyFile('t', String(i), 'a', 'u', 'x,x')")
+                 .arg(calls));
     QCOMPARE(m_log.count, calls);
     QCOMPARE(m_events.count(QStringLiteral("hide")), calls);
     QStringList boxes;

@@ -1,0 +1,110 @@
+// The host's log file: one message is one line with time, level, source
+// file, line and function, whatever the message holds.
+#include "messagelog.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestMessageLog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void oneLinePerMessage_data();
+    void oneLinePerMessage();
+    void unwritableFile();
+
+private:
+    // What the log got since the previous call.
+    QString newText();
+
+    QTemporaryDir m_dir;
+    QFile m_file;
+};
+
+void TestMessageLog::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    const QString fileName = m_dir.filePath(QStringLiteral("host.log"));
+    QString error;
+    QVERIFY2(MessageLog::install(fileName, &error), qPrintable(error));
+    m_file.setFileName(fileName);
+    QVERIFY(m_file.open(QIODevice::ReadOnly));
+}
+
+QString TestMessageLog::newText()
+{
+    return QString::fromUtf8(m_file.readAll());
+}
+
+void TestMessageLog::oneLinePerMessage_data()
+{
+    QTest::addColumn<int>("level");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("logged");
+
+    QTest::newRow("plain") << int(QtInfoMsg) << "PluginManager: loaded"
+                           << "PluginManager: loaded";
+    QTest::newRow("line feeds") << int(QtInfoMsg) << "a\nb\n"
+                                << "a\\nb\\n";
+    QTest::newRow("a report")
+        << int(QtInfoMsg) << "\n\nGL Type: desktop\nSurface Type: OpenGL\nSurface Version: 4.5"
+        << "\\n\\nGL Type: desktop\\nSurface Type: OpenGL\\nSurface Version: 4.5";
+    QTest::newRow("CR LF and CR") << int(QtWarningMsg) << "a\r\nb\rc"
+                                  << "a\\nb\\nc";
+    QTest::newRow("placeholders") << int(QtWarningMsg) << "%1 %2\n%3"
+                                  << "%1 %2\\n%3";
+    QTest::newRow("non-ASCII")
+        << int(QtCriticalMsg)
+        << QString::fromUtf8("\xe6\x88\x91\xe7\x9a\x84\xe4\xba\x91\xe7\x9b\x98\n.")
+        << QString::fromUtf8("\xe6\x88\x91\xe7\x9a\x84\xe4\xba\x91\xe7\x9b\x98\\n.");
+}
+
+void TestMessageLog::oneLinePerMessage()
+{
+    QFETCH(int, level);
+    QFETCH(QString, message);
+    QFETCH(QString, logged);
+
+    newText();
+    switch (level) {
+    case QtInfoMsg:
+        qInfo().noquote() << message;
+        break;
+    case QtWarningMsg:
+        qWarning().noquote() << message;
+        break;
+    default:
+        qCritical().noquote() << message;
+        break;
+    }
+    const QString text = newText();
+    QVERIFY2(text.endsWith(QLatin1Char('\n')), qPrintable(text));
+    QCOMPARE(text.count(QLatin1Char('\n')), 1);
+    QVERIFY2(!text.contains(QLatin1Char('\r')), qPrintable(text));
+    const QRegularExpression line(
+        QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}\\S* "
+                       "(info|warning|critical) \\S+:\\d+ .+: "));
+    const QRegularExpressionMatch match = line.match(text);
+    QVERIFY2(match.hasMatch(), qPrintable(text));
+    const char *const levels[] = {"debug", "warning", "critical", "fatal", "info"};
+    QCOMPARE(match.captured(1), QLatin1String(levels[level]));
+    QVERIFY2(text.endsWith(QLatin1String(": ") + logged + QLatin1Char('\n')), qPrintable(text));
+}
+
+void TestMessageLog::unwritableFile()
+{
+    QString error;
+    QVERIFY(
+        !MessageLog::install(m_dir.filePath(QStringLiteral("no/such/folder/host.log")), &error));
+    QVERIFY2(error.contains(QLatin1String("--log")), qPrintable(error));
+    // The log in use stays.
+    qInfo("still here");
+    QVERIFY(newText().endsWith(QLatin1String(": still here\n")));
+}
+
+QTEST_GUILESS_MAIN(TestMessageLog)
+#include "tst_messagelog.moc"
