@@ -1,6 +1,6 @@
 # Which Qt the whole tree builds against, and everything that depends on it.
-# This is the only file that names a Qt major version: the rest of the tree
-# links the versionless targets (Qt::Core, Qt::Widgets, ...) and uses the
+# This is the only CMake file that names a Qt major version: the others
+# link the versionless targets (Qt::Core, Qt::Widgets, ...) and use the
 # variables and the function below.
 #
 #   CLASSROOM_QT                 5 (default; 5.9 or later) or 6 (6.4 or later),
@@ -13,6 +13,11 @@
 
 set(CLASSROOM_QT 5 CACHE STRING "Qt major version to build against: 5 or 6")
 set_property(CACHE CLASSROOM_QT PROPERTY STRINGS 5 6)
+# The other Qt's packages would mix with the cached ones: one folder, one Qt.
+if(DEFINED CACHE{CLASSROOM_QT_CONFIGURED} AND NOT CLASSROOM_QT_CONFIGURED STREQUAL CLASSROOM_QT)
+    message(FATAL_ERROR "This build folder is for Qt ${CLASSROOM_QT_CONFIGURED}; "
+                        "build Qt ${CLASSROOM_QT} in a folder of its own.")
+endif()
 
 set(CLASSROOM_QT_COMPONENTS Core Gui Widgets WebEngineWidgets WebChannel Test LinguistTools)
 
@@ -25,6 +30,7 @@ elseif(CLASSROOM_QT STREQUAL "6")
 else()
     message(FATAL_ERROR "CLASSROOM_QT is '${CLASSROOM_QT}'; it must be 5 or 6.")
 endif()
+set(CLASSROOM_QT_CONFIGURED ${CLASSROOM_QT} CACHE INTERNAL "The Qt major version of this build folder")
 set(CLASSROOM_QT_VERSION ${Qt${CLASSROOM_QT}Core_VERSION})
 message(STATUS "Building against Qt ${CLASSROOM_QT_VERSION}")
 
