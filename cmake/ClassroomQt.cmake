@@ -5,9 +5,10 @@
 #
 #   CLASSROOM_QT                 5 (default; 5.9 or later) or 6 (6.4 or later),
 #                                set with -DCLASSROOM_QT=6
-#   CLASSROOM_PLUGIN_CXX_STANDARD the plugin's C++ standard: 14 on Qt 5 (the
-#                                hosts still build it so), 17 on Qt 6 (which
-#                                requires it)
+#   CLASSROOM_HOST_CXX_STANDARD  the C++ standard of what a host builds, the
+#                                plugin and the host libraries: 14 on Qt 5
+#                                (the hosts still build so), 17 on Qt 6
+#                                (which requires it)
 #   CLASSROOM_QT_LUPDATE         the lupdate program's target
 #   classroom_add_translation(<var> <ts files...>)
 
@@ -23,10 +24,10 @@ set(CLASSROOM_QT_COMPONENTS Core Gui Widgets WebEngineWidgets WebChannel Test Li
 
 if(CLASSROOM_QT STREQUAL "5")
     find_package(Qt5 5.9 REQUIRED COMPONENTS ${CLASSROOM_QT_COMPONENTS})
-    set(CLASSROOM_PLUGIN_CXX_STANDARD 14)
+    set(CLASSROOM_HOST_CXX_STANDARD 14)
 elseif(CLASSROOM_QT STREQUAL "6")
     find_package(Qt6 6.4 REQUIRED COMPONENTS ${CLASSROOM_QT_COMPONENTS})
-    set(CLASSROOM_PLUGIN_CXX_STANDARD 17)
+    set(CLASSROOM_HOST_CXX_STANDARD 17)
 else()
     message(FATAL_ERROR "CLASSROOM_QT is '${CLASSROOM_QT}'; it must be 5 or 6.")
 endif()
