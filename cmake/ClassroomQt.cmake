@@ -32,6 +32,15 @@ else()
     message(FATAL_ERROR "CLASSROOM_QT is '${CLASSROOM_QT}'; it must be 5 or 6.")
 endif()
 set(CLASSROOM_QT_CONFIGURED ${CLASSROOM_QT} CACHE INTERNAL "The Qt major version of this build folder")
+
+# What Qt had deprecated by the version the tree is tested with is not there
+# at all: a deprecated call fails the build instead of warning. Deprecations
+# of later Qt versions still only warn.
+if(CLASSROOM_QT STREQUAL "5")
+    add_compile_definitions(QT_DISABLE_DEPRECATED_BEFORE=0x050F00)
+else()
+    add_compile_definitions(QT_DISABLE_DEPRECATED_BEFORE=0x060400)
+endif()
 set(CLASSROOM_QT_VERSION ${Qt${CLASSROOM_QT}Core_VERSION})
 message(STATUS "Building against Qt ${CLASSROOM_QT_VERSION}")
 
