@@ -187,12 +187,12 @@ void CloudDiskWidget::probeRenderer()
 {
     if (m_answerTimer->isActive())
         return;
-    m_answered = std::make_shared<bool>(false);
-    const std::weak_ptr<bool> answered = m_answered;
+    m_answered = QSharedPointer<bool>::create(false);
+    const QWeakPointer<bool> answered = m_answered;
     // The engine calls back with no value when the renderer dies or the page
     // goes; only a real result counts as an answer.
     m_webView->page()->runJavaScript(QStringLiteral("1"), [answered](const QVariant &result) {
-        if (const std::shared_ptr<bool> flag = answered.lock()) {
+        if (const QSharedPointer<bool> flag = answered.toStrongRef()) {
             if (result.isValid())
                 *flag = true;
         }

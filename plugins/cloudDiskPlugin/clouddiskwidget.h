@@ -4,12 +4,11 @@
 #include "clouddisktype.h"
 
 #include <QElapsedTimer>
+#include <QSharedPointer>
 #include <QSize>
 #include <QString>
 #include <QWebEnginePage>
 #include <QWidget>
-
-#include <memory>
 
 class CloudWebBridge;
 class OruWebView;
@@ -109,7 +108,7 @@ private:
     QTimer *m_answerTimer;
     // Set by the script's answer; the callback only holds a weak reference,
     // so an answer that comes while the widget goes is dropped.
-    std::shared_ptr<bool> m_answered;
+    QSharedPointer<bool> m_answered;
     bool m_reloadWhenEnded;
 };
 
