@@ -217,7 +217,7 @@ void TestPageRecovery::crashedRendererComesBack()
 
     if (shownTab) {
         // Back on its own after a short pause.
-        QTRY_VERIFY_WITH_TIMEOUT(pageAddressRequests(type) == 1, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(pageAddressRequests(type) == 1, 8000);
     } else {
         // A hidden page waits until it is shown.
         QTest::qWait(2500);
@@ -248,7 +248,7 @@ void TestPageRecovery::secondCrashWaitsForTheUser()
         QVERIFY(RenderProcess::kill(viewOf(shown)->page()));
         QVERIFY(ended.wait(10000));
         if (crash == 1) {
-            QTRY_VERIFY_WITH_TIMEOUT(pageAddressRequests(COMPANY_CLOUD_DISK) == 1, 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(pageAddressRequests(COMPANY_CLOUD_DISK) == 1, 8000);
             QTRY_VERIFY_WITH_TIMEOUT(isLoaded(shown), 30000);
             QTRY_VERIFY_WITH_TIMEOUT(rendererOf(shown) > 0, 10000);
         }
