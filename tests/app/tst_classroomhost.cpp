@@ -142,6 +142,7 @@ private slots:
     void emptyCompanyDiskAndScreenshot();
     void timeoutEndsTheRun();
     void switchAfterCreatingThePanel();
+    void burstIsLoggedWholeBeforeTheRunQuits();
 
 private:
     const HostRun &defaultPageRun();
@@ -579,6 +580,30 @@ void TestClassroomHost::switchAfterCreatingThePanel()
     QVERIFY2(!tabs.isEmpty(), qPrintable(run.dump()));
     QVERIFY(run.indexOf(QStringLiteral("tab")) > run.indexOf(QStringLiteral("panel")));
     QCOMPARE(tabs.last().value(QLatin1String("title")).toString(), QStringLiteral("My CloudDisk"));
+}
+
+// The host's window shows events in batches; the event log still has every
+// one of a burst, in order, before the quit record.
+void TestClassroomHost::burstIsLoggedWholeBeforeTheRunQuits()
+{
+    const int burst = 1500;
+    const HostRun run = runHost({QStringLiteral("--page-url"),
+                                 testPage("burst.html") + QStringLiteral("?count=%1").arg(burst),
+                                 QStringLiteral("--policy"), QStringLiteral("AlwaysStay"),
+                                 QStringLiteral("--exit-on-title"), QStringLiteral("done")});
+    QVERIFY2(run.finished && run.exitCode == 0, qPrintable(run.dump().right(3000)));
+    QVERIFY(run.badLines.isEmpty());
+    const QList<QJsonObject> requests = run.signalsNamed(QStringLiteral("pdfShowRequested"));
+    QCOMPARE(requests.size(), burst);
+    for (int i = 0; i < burst; ++i) {
+        const QJsonArray expected{QStringLiteral("burst-%1").arg(i),
+                                  QStringLiteral("Book %1.pdf").arg(i),
+                                  QStringLiteral("pdf/%1.pdf").arg(i)};
+        QCOMPARE(args(requests.at(i)), expected);
+    }
+    QCOMPARE(run.events.last(),
+             (QJsonObject{{QStringLiteral("event"), QStringLiteral("quit")},
+                          {QStringLiteral("reason"), QStringLiteral("title")}}));
 }
 
 QTEST_MAIN(TestClassroomHost)
