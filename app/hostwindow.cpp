@@ -2,6 +2,7 @@
 #include "ui_hostwindow.h"
 
 #include "eventsummary.h"
+#include "localclock.h"
 #include "receivedevents.h"
 
 #include "coreengine.h"
@@ -12,7 +13,6 @@
 
 #include <QEvent>
 #include <QRegularExpressionValidator>
-#include <QTime>
 
 namespace {
 
@@ -154,6 +154,6 @@ void HostWindow::changeEvent(QEvent *event)
 
 void HostWindow::addEvent(const QJsonObject &event)
 {
-    m_received->append(QTime::currentTime().toString(QStringLiteral("HH:mm:ss  ")) +
+    m_received->append(LocalClock::now().toString(QStringLiteral("HH:mm:ss  ")) +
                        EventSummary::summary(event));
 }
