@@ -178,6 +178,8 @@ int main(int argc, char **argv)
     ScriptedRun run(&panelHost, &events);
     if (options.hasExitTitle)
         run.setExitTitle(options.exitOnTitle);
+    if (options.exitWhenLoaded)
+        run.setExitWhenLoaded();
     if (options.timeoutMs > 0)
         run.setTimeout(options.timeoutMs);
     if (!options.screenshotFile.isEmpty())

@@ -40,6 +40,11 @@ void ScriptedRun::setScreenshotFile(const QString &fileName)
     m_screenshotFile = fileName;
 }
 
+void ScriptedRun::setExitWhenLoaded()
+{
+    m_exitWhenLoaded = true;
+}
+
 void ScriptedRun::finish(const QString &reason, int exitCode)
 {
     if (m_finished)
@@ -52,16 +57,21 @@ void ScriptedRun::finish(const QString &reason, int exitCode)
 
 void ScriptedRun::onTitleChanged(const QString &title)
 {
-    if (!m_hasExitTitle || title != m_exitTitle)
-        return;
-    // Work already queued (a deferred EDB opening, say) runs first.
-    QTimer::singleShot(0, this, [this] {
-        QTimer::singleShot(0, this, [this] { finish(QStringLiteral("title"), 0); });
+    if (m_hasExitTitle && title == m_exitTitle)
+        finishAfterQueuedWork(QStringLiteral("title"));
+}
+
+void ScriptedRun::finishAfterQueuedWork(const QString &reason)
+{
+    QTimer::singleShot(0, this, [this, reason] {
+        QTimer::singleShot(0, this, [this, reason] { finish(reason, 0); });
     });
 }
 
 void ScriptedRun::onPagesLoaded()
 {
+    if (m_exitWhenLoaded)
+        finishAfterQueuedWork(QStringLiteral("loaded"));
     if (m_screenshotFile.isEmpty() || m_screenshotPending)
         return;
     m_screenshotPending = true;

@@ -1,16 +1,15 @@
 // The bare web engine doing what the classroom host does for its pages: one
 // QWebEngineView per page, each with a QWebChannel that publishes one plain
 // object as window.myCloudDiskWindow. No plugin, no host libraries.
-//   bench-baseline URL VIEWS [SCREENSHOT]
+//   bench-baseline URL VIEWS [exit-when-loaded]
 // Loads URL in VIEWS views (the first with type=4, the others type=5, 6, …).
 // Prints the page's "bench-result" console lines to standard output and
-// quits when a page's title becomes "bench-done", or, with SCREENSHOT, once
-// every view has loaded and a PNG of the window is saved.
+// quits when a page's title becomes "bench-done", or, with exit-when-loaded,
+// once every view has loaded.
 #include "barechannelobject.h"
 
 #include <QApplication>
 #include <QFile>
-#include <QPixmap>
 #include <QUrlQuery>
 #include <QVBoxLayout>
 #include <QWebChannel>
@@ -69,12 +68,12 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const QStringList arguments = app.arguments();
     if (arguments.size() < 3) {
-        std::fprintf(stderr, "usage: bench-baseline URL VIEWS [SCREENSHOT]\n");
+        std::fprintf(stderr, "usage: bench-baseline URL VIEWS [exit-when-loaded]\n");
         return 2;
     }
     const QUrl base(arguments.at(1));
     const int views = arguments.at(2).toInt();
-    const QString screenshot = arguments.value(3);
+    const bool exitWhenLoaded = arguments.value(3) == QLatin1String("exit-when-loaded");
 
     QWidget window;
     auto *layout = new QVBoxLayout(&window);
@@ -92,10 +91,8 @@ int main(int argc, char **argv)
                 QCoreApplication::quit();
         });
         QObject::connect(page, &QWebEnginePage::loadFinished, &app, [&, views](bool) {
-            if (++loaded == views && !screenshot.isEmpty()) {
-                window.grab().save(screenshot, "PNG");
+            if (++loaded == views && exitWhenLoaded)
                 QCoreApplication::quit();
-            }
         });
         QUrl url = base;
         QUrlQuery query(url);

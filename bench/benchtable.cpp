@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -113,7 +114,7 @@ QString pageUrl(const QString &query)
 
 // The real host, scripted: events to a file, window shown, the stored policy
 // "AlwaysStay", log to a file.
-Run runHost(const QString &query, bool screenshot)
+Run runHost(const QString &query, bool exitWhenLoaded)
 {
     QTemporaryDir dir;
     const QString eventsFile = dir.filePath(QStringLiteral("events.jsonl"));
@@ -130,8 +131,8 @@ Run runHost(const QString &query, bool screenshot)
                           pageUrl(query),
                           QStringLiteral("--timeout"),
                           QString::number(kRunTimeoutMs - 10000)};
-    if (screenshot)
-        arguments << QStringLiteral("--screenshot") << dir.filePath(QStringLiteral("shot.png"));
+    if (exitWhenLoaded)
+        arguments << QStringLiteral("--exit-when-loaded");
     else
         arguments << QStringLiteral("--exit-on-title") << QStringLiteral("bench-done");
     QByteArray out;
@@ -150,28 +151,36 @@ Run runHost(const QString &query, bool screenshot)
                 run.pageMs = ms;
         }
     }
-    if (run.ok && !screenshot && run.pageMs <= 0) {
+    if (run.ok && !exitWhenLoaded && run.pageMs <= 0) {
         run.ok = false;
         run.error = QStringLiteral("the host's page reported no time");
     }
     return run;
 }
 
-Run runBaseline(const QString &query, int views, bool screenshot)
+Run runBaseline(const QString &query, int views, bool exitWhenLoaded)
 {
-    QTemporaryDir dir;
     QStringList arguments{pageUrl(query), QString::number(views)};
-    if (screenshot)
-        arguments << dir.filePath(QStringLiteral("shot.png"));
+    if (exitWhenLoaded)
+        arguments << QStringLiteral("exit-when-loaded");
     QByteArray out;
     Run run = runProcess(QStringLiteral(BENCH_BIN_DIR "/bench-baseline"), arguments, &out);
     bool found = false;
     run.pageMs = resultIn(out, &found);
-    if (run.ok && !screenshot && !found) {
+    if (run.ok && !exitWhenLoaded && !found) {
         run.ok = false;
         run.error = QStringLiteral("the baseline's page reported no time");
     }
     return run;
+}
+
+int panelTabs(const Run &run)
+{
+    for (const QJsonObject &event : run.events) {
+        if (event.value(QLatin1String("event")).toString() == QLatin1String("panel"))
+            return event.value(QLatin1String("tabs")).toArray().size();
+    }
+    return 0;
 }
 
 double median(std::vector<double> values)
@@ -250,7 +259,7 @@ int main(int argc, char **argv)
         Run barePayload = runBaseline(payload, 1, false);
         Run hostStart = runHost(load, true);
         if (hostStart.ok && pages == 0)
-            pages = hostStart.count(QStringLiteral("pageUrl"));
+            pages = panelTabs(hostStart);
         Run bareStart = runBaseline(load, std::max(pages, 1), true);
         if (warmUp) {
             for (const Run *run :

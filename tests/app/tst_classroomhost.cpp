@@ -143,6 +143,7 @@ private slots:
     void timeoutEndsTheRun();
     void switchAfterCreatingThePanel();
     void burstIsLoggedWholeBeforeTheRunQuits();
+    void exitWhenEveryPageHasLoaded();
 
 private:
     const HostRun &defaultPageRun();
@@ -189,6 +190,14 @@ void TestClassroomHost::startErrors_data()
         << QStringLiteral("--switch");
     QTest::newRow("value missing")
         << QStringList{QStringLiteral("--page-url")} << QStringLiteral("--page-url");
+    QTest::newRow("flag with a value") << QStringList{QStringLiteral("--master-classroom=1")}
+                                       << QStringLiteral("--master-classroom");
+    QTest::newRow("argument that is no option")
+        << QStringList{QStringLiteral("teacher")} << QStringLiteral("teacher");
+    QTest::newRow("bad value given first")
+        << QStringList{QStringLiteral("--role"), QStringLiteral("300"), QStringLiteral("--role"),
+                       QStringLiteral("1")}
+        << QStringLiteral("--role");
 }
 
 void TestClassroomHost::startErrors()
@@ -604,6 +613,20 @@ void TestClassroomHost::burstIsLoggedWholeBeforeTheRunQuits()
     QCOMPARE(run.events.last(),
              (QJsonObject{{QStringLiteral("event"), QStringLiteral("quit")},
                           {QStringLiteral("reason"), QStringLiteral("title")}}));
+}
+
+void TestClassroomHost::exitWhenEveryPageHasLoaded()
+{
+    const HostRun run = runHost({QStringLiteral("--page-url"), testPage("ready.html"),
+                                 QStringLiteral("--exit-when-loaded")});
+    QVERIFY2(run.finished && run.exitCode == 0, qPrintable(run.dump()));
+    QSet<int> pages;
+    for (const QJsonObject &event : run.ofKind(QStringLiteral("pageUrl")))
+        pages.insert(args(event).at(0).toInt());
+    QCOMPARE(pages, (QSet<int>{4, 5}));
+    QCOMPARE(run.events.last(),
+             (QJsonObject{{QStringLiteral("event"), QStringLiteral("quit")},
+                          {QStringLiteral("reason"), QStringLiteral("loaded")}}));
 }
 
 QTEST_MAIN(TestClassroomHost)
