@@ -1,6 +1,7 @@
 #include "scriptedrun.h"
 
 #include "eventlog.h"
+#include "hostlogging.h"
 #include "panelhost.h"
 
 #include <QCoreApplication>
@@ -82,16 +83,16 @@ void ScriptedRun::saveScreenshot()
 {
     QWidget *panel = m_panelHost->panel();
     if (!panel) {
-        qWarning("no cloud disk panel to take a screenshot of");
+        qCWarning(lcHost) << "no cloud disk panel to take a screenshot of";
         finish(QStringLiteral("screenshot"), 1);
         return;
     }
     const QPixmap shot = panel->grab();
     if (!shot.save(m_screenshotFile, "PNG")) {
-        qWarning("cannot write the screenshot %s", qPrintable(m_screenshotFile));
+        qCWarning(lcHost).noquote() << "cannot write the screenshot" << m_screenshotFile;
         finish(QStringLiteral("screenshot"), 1);
         return;
     }
-    qInfo("screenshot of the cloud disk panel saved to %s", qPrintable(m_screenshotFile));
+    qCInfo(lcHost).noquote() << "screenshot of the cloud disk panel saved to" << m_screenshotFile;
     finish(QStringLiteral("screenshot"), 0);
 }
