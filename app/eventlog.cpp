@@ -32,20 +32,42 @@ bool EventLog::open(const QString &fileName, QString *error)
     return ok;
 }
 
+namespace {
+
+// A one-element array gives the value's JSON text between its brackets.
+void appendJson(QByteArray *line, const QJsonValue &value)
+{
+    const QByteArray text = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    line->append(text.constData() + 1, text.size() - 2);
+}
+
+void appendMember(QByteArray *line, const QString &key, const QJsonValue &value)
+{
+    if (line->size() > 1)
+        *line += ',';
+    appendJson(line, key);
+    *line += ':';
+    appendJson(line, value);
+}
+
+} // namespace
+
 // QJsonObject orders its members by name; a reader skimming the log wants
-// the kind of event first, so "event" is put in front of the others.
+// the kind of event first, so "event" is put in front of the others. Each
+// member is written on its own, so that a long text is not copied with the
+// whole object.
 QByteArray EventLog::eventLine(const QJsonObject &event)
 {
-    QJsonObject rest = event;
-    const QJsonValue kind = rest.take(QStringLiteral("event"));
-    const QByteArray members = QJsonDocument(rest).toJson(QJsonDocument::Compact);
-    QByteArray line =
-        QJsonDocument(QJsonObject{{QStringLiteral("event"), kind}}).toJson(QJsonDocument::Compact);
-    if (members.size() > 2) {
-        line.chop(1);
-        line += ',' + members.mid(1);
+    const QString kindKey = QStringLiteral("event");
+    QByteArray line = QByteArrayLiteral("{");
+    if (event.contains(kindKey))
+        appendMember(&line, kindKey, event.value(kindKey));
+    for (auto it = event.begin(); it != event.end(); ++it) {
+        if (it.key() != kindKey)
+            appendMember(&line, it.key(), it.value());
     }
-    return line + '\n';
+    line += "}\n";
+    return line;
 }
 
 void EventLog::record(const QJsonObject &event)
