@@ -32,41 +32,25 @@ bool EventLog::open(const QString &fileName, QString *error)
     return ok;
 }
 
-namespace {
-
-// A one-element array gives the value's JSON text between its brackets.
-void appendJson(QByteArray *line, const QJsonValue &value)
-{
-    const QByteArray text = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
-    line->append(text.constData() + 1, text.size() - 2);
-}
-
-void appendMember(QByteArray *line, const QString &key, const QJsonValue &value)
-{
-    if (line->size() > 1)
-        *line += ',';
-    appendJson(line, key);
-    *line += ':';
-    appendJson(line, value);
-}
-
-} // namespace
-
 // QJsonObject orders its members by name; a reader skimming the log wants
-// the kind of event first, so "event" is put in front of the others. Each
-// member is written on its own, so that a long text is not copied with the
-// whole object.
+// the kind of event first, so "event" is put in front of the others. The
+// line is put together in place, so that a long text is not copied again.
 QByteArray EventLog::eventLine(const QJsonObject &event)
 {
-    const QString kindKey = QStringLiteral("event");
-    QByteArray line = QByteArrayLiteral("{");
-    if (event.contains(kindKey))
-        appendMember(&line, kindKey, event.value(kindKey));
-    for (auto it = event.begin(); it != event.end(); ++it) {
-        if (it.key() != kindKey)
-            appendMember(&line, it.key(), it.value());
-    }
-    line += "}\n";
+    QJsonObject rest = event;
+    const QJsonValue kind = rest.take(QStringLiteral("event"));
+    // A one-element array gives the kind's JSON text between its brackets.
+    const QByteArray kindText = QJsonDocument(QJsonArray{kind}).toJson(QJsonDocument::Compact);
+    const QByteArray members = QJsonDocument(rest).toJson(QJsonDocument::Compact);
+    QByteArray line;
+    line.reserve(kindText.size() + members.size() + 16);
+    line += "{\"event\":";
+    line.append(kindText.constData() + 1, kindText.size() - 2);
+    if (members.size() > 2)
+        line.append(',').append(members.constData() + 1, members.size() - 1);
+    else
+        line += '}';
+    line += '\n';
     return line;
 }
 

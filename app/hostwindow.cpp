@@ -154,6 +154,6 @@ void HostWindow::changeEvent(QEvent *event)
 
 void HostWindow::addEvent(const QJsonObject &event)
 {
-    m_received->append(LocalClock::now().toString(QStringLiteral("HH:mm:ss  ")) +
+    m_received->append(LocalClock::timeOfDay() + QLatin1String("  ") +
                        EventSummary::summary(event));
 }

@@ -22,4 +22,20 @@ QDateTime now()
     return QDateTime::fromMSecsSinceEpoch(utcMs + t_offsetMs, Qt::UTC);
 }
 
+QString isoStamp()
+{
+    const QDateTime local = now();
+    int year = 0, month = 0, day = 0;
+    local.date().getDate(&year, &month, &day);
+    const QTime time = local.time();
+    return QString::asprintf("%04d-%02d-%02dT%02d:%02d:%02d.%03d", year, month, day, time.hour(),
+                             time.minute(), time.second(), time.msec());
+}
+
+QString timeOfDay()
+{
+    const QTime time = now().time();
+    return QString::asprintf("%02d:%02d:%02d", time.hour(), time.minute(), time.second());
+}
+
 } // namespace LocalClock

@@ -14,6 +14,11 @@ namespace LocalClock {
 // the local ones: format it with an explicit format without a zone ("t").
 QDateTime now();
 
+// now() as "yyyy-MM-ddTHH:mm:ss.zzz" and as "HH:mm:ss", written directly:
+// QDateTime::toString() parses its format anew on every call.
+QString isoStamp();
+QString timeOfDay();
+
 } // namespace LocalClock
 
 #endif // LOCALCLOCK_H

@@ -31,13 +31,13 @@ const char *levelName(QtMsgType type)
 
 void writeLine(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    const QByteArray line =
-        QStringLiteral("%1 %2 %3:%4 %5: %6\n")
-            .arg(LocalClock::now().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")),
-                 QLatin1String(levelName(type)), QLatin1String(context.file ? context.file : "?"),
-                 QString::number(context.line),
-                 QLatin1String(context.function ? context.function : "?"), message)
-            .toUtf8();
+    const QByteArray line = QStringLiteral("%1 %2 %3:%4 %5: %6\n")
+                                .arg(LocalClock::isoStamp(), QLatin1String(levelName(type)),
+                                     QLatin1String(context.file ? context.file : "?"),
+                                     QString::number(context.line),
+                                     QLatin1String(context.function ? context.function : "?"),
+                                     message)
+                                .toUtf8();
     std::fwrite(line.constData(), 1, size_t(line.size()), g_logFile);
     std::fflush(g_logFile);
     if (type == QtFatalMsg)

@@ -279,7 +279,7 @@ int main(int argc, char **argv)
         keep(QStringLiteral("memory-base"), bareStart, bareStart.peakKiB / 1024);
     }
 
-    QByteArray relayOut, churnOut;
+    QByteArray relayOut, churnOut, requestOut;
     const Run relay = runProcess(QStringLiteral(BENCH_BIN_DIR "/bench-inprocess"),
                                  {QStringLiteral("relay")}, &relayOut);
     if (!relay.ok)
@@ -288,6 +288,10 @@ int main(int argc, char **argv)
                                  {QStringLiteral("churn")}, &churnOut);
     if (!churn.ok)
         errors.append(QStringLiteral("churn: ") + churn.error);
+    const Run request = runProcess(QStringLiteral(BENCH_BIN_DIR "/bench-inprocess"),
+                                   {QStringLiteral("request")}, &requestOut);
+    if (!request.ok)
+        errors.append(QStringLiteral("request: ") + request.error);
 
     if (!errors.isEmpty()) {
         for (const QString &error : errors)

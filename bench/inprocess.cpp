@@ -3,10 +3,20 @@
 //                           against one bare signal-to-slot hop (ns per hop)
 //   bench-inprocess churn   createCloudDisk/destroyCloudDisk cycles: resident
 //                           memory, renderer processes, time per cycle
+//   bench-inprocess request one request from the bridge's slot on, with the
+//                           host's parts added one by one (µs per request)
 // Results only; nothing here passes or fails.
 #include "barechannelobject.h"
 
+#include "eventlog.h"
+#include "hostrecording.h"
+#include "hostwindow.h"
+#include "managersignals.h"
+#include "messagelog.h"
+#include "uilanguage.h"
+
 #include "clouddiskwidget.h"
+#include "cloudwebbridge.h"
 #include "clouddiskwidgetmgr.h"
 #include "coreengine.h"
 #include "orusettings.h"
@@ -31,6 +41,8 @@ const int kRelayCalls = 200000;
 const int kRelayRounds = 7;
 const int kChurnCycles = 200;
 const int kLoadWaitMs = 10000;
+const int kRequestCalls = 20000;
+const int kRequestRounds = 5;
 
 void dropInfo(QtMsgType type, const QMessageLogContext &, const QString &message)
 {
@@ -136,6 +148,7 @@ int relay()
     std::printf("relay_ns %.1f\nrelay_baseline_ns %.1f\nrelay_rounds %d\n", median(ours),
                 median(baseline), kRelayRounds);
     manager.destroyCloudDisk();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return 0;
 }
 
@@ -179,6 +192,63 @@ int churn()
     return 0;
 }
 
+// The median cost of one getPdfFile request through the bridge, the page
+// widget and the manager, with whatever is connected to the manager so far.
+// The window's queued lines are added (and painted) inside the timing.
+double requestMicroseconds(CloudWebBridge *bridge)
+{
+    const QString id = QStringLiteral("p1"), name = QStringLiteral("Book.pdf"),
+                  url = QStringLiteral("pdf/p1.pdf");
+    std::vector<double> rounds;
+    QElapsedTimer timer;
+    for (int round = 0; round <= kRequestRounds; ++round) {
+        timer.start();
+        for (int i = 0; i < kRequestCalls; ++i) {
+            bridge->getPdfFile(id, name, url);
+            if (i % 500 == 0)
+                QCoreApplication::processEvents();
+        }
+        QCoreApplication::processEvents();
+        if (round > 0)
+            rounds.push_back(double(timer.nsecsElapsed()) / 1000 / kRequestCalls);
+    }
+    return median(rounds);
+}
+
+int request()
+{
+    QTemporaryDir dir;
+    OruSettings::instance()->setSetting(QStringLiteral("Courseware/ClouddiskPolicy"),
+                                        QStringLiteral("AlwaysStay"));
+    CloudDiskWidgetMgr manager;
+    QWidget *panel = manager.createCloudDisk(nullptr);
+    CloudWebBridge *bridge = panel->findChild<CloudWebBridge *>();
+    if (!bridge)
+        return 1;
+    // The plugin alone, its log lines composed but dropped.
+    std::printf("request_plugin_us %.2f\n", requestMicroseconds(bridge));
+    QString error;
+    if (!MessageLog::install(dir.filePath(QStringLiteral("host.log")), &error))
+        return 1;
+    std::printf("request_logline_us %.2f\n", requestMicroseconds(bridge));
+    EventLog events;
+    ManagerSignals managerSignals;
+    if (!events.open(dir.filePath(QStringLiteral("events.jsonl")), &error) ||
+        !managerSignals.connectTo(&manager, &error))
+        return 1;
+    HostRecording::recordManagerSignals(&managerSignals, &events);
+    std::printf("request_eventlog_us %.2f\n", requestMicroseconds(bridge));
+    UiLanguage language;
+    HostWindow window(&language);
+    window.show();
+    QObject::connect(&events, &EventLog::recorded, &window, &HostWindow::addEvent);
+    std::printf("request_window_us %.2f\n", requestMicroseconds(bridge));
+    qInstallMessageHandler(dropInfo);
+    manager.destroyCloudDisk();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -195,6 +265,8 @@ int main(int argc, char **argv)
         return relay();
     if (mode == QLatin1String("churn"))
         return churn();
-    std::fprintf(stderr, "usage: bench-inprocess relay|churn\n");
+    if (mode == QLatin1String("request"))
+        return request();
+    std::fprintf(stderr, "usage: bench-inprocess relay|churn|request\n");
     return 2;
 }
