@@ -344,5 +344,24 @@ int main(int argc, char **argv)
     ratioRow(QStringLiteral("Relay (widget signal to manager signal)"),
              r[QStringLiteral("relay_ns")], r[QStringLiteral("relay_baseline_ns")],
              QStringLiteral("ns"), 4);
+
+    // What the road's difference is made of: one request in process, the
+    // host's parts added one by one.
+    std::map<QString, double> q = keyValues(requestOut);
+    const double roadExtraUs = (median(figures[QStringLiteral("road")]) -
+                                median(figures[QStringLiteral("road-base")])) *
+        1000 / kRoadCalls;
+    std::printf("\nOne getPdfFile request in process, from the bridge's slot on (µs, cumulative); "
+                "on the road the host takes %.1f µs a call more than the bare engine\n\n",
+                roadExtraUs);
+    printRow({QStringLiteral("Plugin alone (log line dropped)"),
+              QStringLiteral("+ its log line written"), QStringLiteral("+ event log"),
+              QStringLiteral("+ host window")});
+    printRow({QStringLiteral("---:"), QStringLiteral("---:"), QStringLiteral("---:"),
+              QStringLiteral("---:")});
+    printRow({number(q[QStringLiteral("request_plugin_us")], 2),
+              number(q[QStringLiteral("request_logline_us")], 2),
+              number(q[QStringLiteral("request_eventlog_us")], 2),
+              number(q[QStringLiteral("request_window_us")], 2)});
     return 0;
 }
