@@ -10,7 +10,7 @@
 // offset from UTC is asked for at most once a second.
 namespace LocalClock {
 
-// The local date and time, in a QDateTime of spec Qt::UTC whose fields are
+// The local date and time, in a QDateTime marked Qt::UTC whose fields are
 // the local ones: format it with an explicit format without a zone ("t").
 QDateTime now();
 
