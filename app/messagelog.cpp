@@ -33,6 +33,9 @@ const char *levelName(QtMsgType type)
 // (the web engine writes whole reports in one message) become "\n".
 QString oneLine(QString text)
 {
+    // Most messages have none; texts of megabytes pass through the log.
+    if (!text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
+        return text;
     text.replace(QLatin1String("\r\n"), QLatin1String("\\n"));
     text.replace(QLatin1Char('\n'), QLatin1String("\\n"));
     text.replace(QLatin1Char('\r'), QLatin1String("\\n"));
