@@ -64,6 +64,18 @@ public:
 
 namespace {
 const int loadTimeout = 20000;
+
+QStringList &pageLines()
+{
+    static QStringList lines;
+    return lines;
+}
+
+void notePageLine(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtInfoMsg && message.startsWith(QLatin1String("OruWebPage:")))
+        pageLines() << message;
+}
 const QStringList desktopSchemes = {QStringLiteral("http"), QStringLiteral("https"),
                                     QStringLiteral("file"), QStringLiteral("ftp")};
 } // namespace
@@ -295,11 +307,17 @@ void TestOruWebView::navigationDecision()
     page.setOpenLinkPolicy(static_cast<OruWebPage::OpenLinkPolicy>(policy));
     QSignalSpy handedSpy(&page, &OruWebPage::linkHandedToDesktop);
 
-    QCOMPARE(page.acceptNavigationRequest(url, static_cast<QWebEnginePage::NavigationType>(type),
-                                          mainFrame),
-             accepted);
+    pageLines().clear();
+    const QtMessageHandler previous = qInstallMessageHandler(notePageLine);
+    const bool result = page.acceptNavigationRequest(
+        url, static_cast<QWebEnginePage::NavigationType>(type), mainFrame);
+    qInstallMessageHandler(previous);
+    QCOMPARE(result, accepted);
     QCOMPARE(m_desktop.urls, handed ? QList<QUrl>{url} : QList<QUrl>{});
     QCOMPARE(handedSpy.count(), handed ? 1 : 0);
+    // Whatever is not followed in the view leaves one line: where it went or
+    // why it was dropped.
+    QCOMPARE(pageLines().size(), accepted ? 0 : 1);
 }
 
 void TestOruWebView::foreignLinksGoToDesktop_data()
