@@ -17,6 +17,8 @@
 #include <QUrlQuery>
 #include <QtTest>
 
+#include <functional>
+
 using namespace CloudDiskPageTest;
 
 namespace {
@@ -51,12 +53,15 @@ private slots:
     void burstOfWindows();
     void foreignFrameMovesTopDocument_data();
     void foreignFrameMovesTopDocument();
+    void bridgeUnreachableFromForeignFrames_data();
+    void bridgeUnreachableFromForeignFrames();
 
 private:
     // Loads the actor page with the given query into a fresh page widget and
     // waits until it reports the title `until`.
     void loadActor(const QString &frame, const QString &how, const QString &when,
                    const QString &href, int count, const QString &until);
+    void loadPage(const QUrl &page, const std::function<bool(const QString &)> &until);
     void clickInView();
     QStringList launchedOutsideHandOff() const;
 
@@ -116,8 +121,12 @@ void TestFrameSafety::loadActor(const QString &frame, const QString &how, const 
     query.addQueryItem(QStringLiteral("href"), href);
     query.addQueryItem(QStringLiteral("count"), QString::number(count));
     page.setQuery(query);
-    resetHost(page.toString(QUrl::FullyEncoded));
+    loadPage(page, [until](const QString &title) { return title == until; });
+}
 
+void TestFrameSafety::loadPage(const QUrl &page, const std::function<bool(const QString &)> &until)
+{
+    resetHost(page.toString(QUrl::FullyEncoded));
     m_widget = new CloudDiskWidget(nullptr);
     m_widget->resize(640, 480);
     m_widget->show();
@@ -125,7 +134,7 @@ void TestFrameSafety::loadActor(const QString &frame, const QString &how, const 
     m_view = m_widget->findChild<OruWebView *>();
     QVERIFY(m_view);
     m_widget->setCloudDiskType(CLOUD_DISK_TYPE(4));
-    QTRY_COMPARE_WITH_TIMEOUT(m_view->title(), until, kLoadTimeoutMs);
+    QTRY_VERIFY2_WITH_TIMEOUT(until(m_view->title()), qPrintable(m_view->title()), kLoadTimeoutMs);
 }
 
 void TestFrameSafety::clickInView()
@@ -275,6 +284,39 @@ void TestFrameSafety::foreignFrameMovesTopDocument()
         QCOMPARE(m_view->title(), QStringLiteral("opened 0"));
     }
     QCOMPARE(m_handOff.urls, QList<QUrl>{});
+}
+
+void TestFrameSafety::bridgeUnreachableFromForeignFrames_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("reaches");
+    // A frame of the home origin is the home's own content: it shows that
+    // the probe finds the bridge where it can.
+    QTest::newRow("same origin") << QStringLiteral("same") << true;
+    for (const char *kind : {"cross", "sandboxed", "data", "srcdoc"})
+        QTest::newRow(kind) << QString::fromLatin1(kind) << false;
+}
+
+void TestFrameSafety::bridgeUnreachableFromForeignFrames()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, reaches);
+
+    InfoLines intruders(QStringLiteral("intruder"));
+    QUrl page = m_home->url(QStringLiteral("bridge-frames.html"));
+    page.setQuery(QStringLiteral("kind=%1&other=%2")
+                      .arg(kind, m_foreign->url(QString()).toString(QUrl::FullyEncoded)));
+    // The page makes its frame only once it has reached the bridge itself.
+    loadPage(page, [](const QString &title) { return title.startsWith(QLatin1String("probe ")); });
+    if (reaches) {
+        QTRY_COMPARE_WITH_TIMEOUT(intruders.lines.size(), 1, kLoadTimeoutMs);
+        QVERIFY2(intruders.lines.first().contains(QLatin1String("top")),
+                 qPrintable(intruders.lines.first()));
+        return;
+    }
+    QVERIFY2(m_view->title() != QLatin1String("probe reached"), qPrintable(m_view->title()));
+    QTest::qWait(kQuietMs);
+    QCOMPARE(intruders.lines, QStringList{});
 }
 
 QTEST_MAIN(TestFrameSafety)
