@@ -54,6 +54,10 @@ bool isWebScheme(const QUrl &url)
 
 } // namespace
 
+const int OruWebPage::windowRequestTimeoutMs;
+const int OruWebPage::maxPendingWindowRequests;
+const int OruWebPage::desktopIntervalMs;
+
 OruWebPage::OruWebPage(QObject *parent)
     : QWebEnginePage(parent)
 {
