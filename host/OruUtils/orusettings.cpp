@@ -1,8 +1,8 @@
 #include "orusettings.h"
 
+#include "oruutilslog.h"
 #include <QSettings>
 #include <QStandardPaths>
-#include <QtDebug>
 
 namespace {
 
@@ -37,8 +37,8 @@ OruSettings *OruSettings::instance()
 void OruSettings::setFilePath(const QString &path)
 {
     if (opened()) {
-        qWarning() << "OruSettings: the settings file is already open; keeping"
-                   << instance()->filePath();
+        qCWarning(lcUtils) << "the settings file is already open; keeping"
+                           << instance()->filePath();
         return;
     }
     configuredPath() = path;

@@ -1,8 +1,9 @@
 #include "oruwebpage.h"
 
+#include "oruwidgetslog.h"
+
 #include <QDesktopServices>
 #include <QWebChannel>
-#include <QtDebug>
 
 #include <functional>
 
@@ -132,10 +133,10 @@ OruWebPage::LinkDecision OruWebPage::decide(const QUrl &url, NavigationType type
 void OruWebPage::handToDesktop(const QUrl &url)
 {
     if (!isWebScheme(url)) {
-        qInfo() << "OruWebPage: dropped a link that is not http(s):" << url.toDisplayString();
+        qCInfo(lcWebView) << "dropped a link that is not http(s):" << url.toDisplayString();
         return;
     }
-    qInfo() << "OruWebPage: opening on the desktop:" << url.toDisplayString();
+    qCInfo(lcWebView) << "opening on the desktop:" << url.toDisplayString();
     QDesktopServices::openUrl(url);
     emit linkHandedToDesktop(url);
 }
@@ -157,8 +158,8 @@ bool OruWebPage::acceptNavigationRequest(const QUrl &url, NavigationType type, b
         handToDesktop(url);
         return false;
     case LinkDecision::Drop:
-        qInfo() << "OruWebPage: stayed on" << m_homeUrl.toDisplayString() << "instead of opening"
-                << url.toDisplayString();
+        qCInfo(lcWebView) << "stayed on" << m_homeUrl.toDisplayString() << "instead of opening"
+                          << url.toDisplayString();
         return false;
     }
     return false;
@@ -181,7 +182,7 @@ void OruWebPage::openWindowUrl(const QUrl &url)
         handToDesktop(url);
         break;
     case LinkDecision::Drop:
-        qInfo() << "OruWebPage: did not open a window for" << url.toDisplayString();
+        qCInfo(lcWebView) << "did not open a window for" << url.toDisplayString();
         break;
     }
 }

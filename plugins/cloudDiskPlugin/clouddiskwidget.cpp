@@ -1,5 +1,6 @@
 #include "clouddiskwidget.h"
 
+#include "clouddisklog.h"
 #include "cloudwebbridge.h"
 #include "coreengine.h"
 #include "model.h"
@@ -11,7 +12,6 @@
 #include "waitingspinnerwidget.h"
 
 #include <QColor>
-#include <QDebug>
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QJsonDocument>
@@ -30,8 +30,18 @@
 namespace {
 
 const char kLogPrefix[] = "---classroom clouddisk print:";
+const char kBridgeName[] = "myCloudDiskWindow";
+const char kPageBackground[] = "#40424b";
+// One reload is retried after this long without a finished load.
+const int kLoadTimeoutMs = 10000;
 
-// Kinds of classroom whose pages are not tied to one lesson.
+// The host's page script decides what a link does: its own pages stay in the
+// view, others go to the desktop's browser. The host names the policy only by
+// its number, so the number is what the plugin passes.
+const int kOpenLinkPolicy = 3;
+
+// Kinds of classroom whose pages are not tied to one lesson. The host's
+// ClassroomType has no names for these values.
 bool isLessonFreeClassroom(ClassroomType type)
 {
     return type == 2 || type == 6 || type == 102;
@@ -40,8 +50,9 @@ bool isLessonFreeClassroom(ClassroomType type)
 QString loadStateLine(const OruWebView &view)
 {
     // One pass of arg(), so that a '%' in the address is never taken as a marker.
-    return QStringLiteral("---classroom clouddisk print: %1 loadFinish flag %2")
-        .arg(view.url().toString(), QString::number(view.isLoadedFinished() ? 1 : 0));
+    return QStringLiteral("%1 %2 loadFinish flag %3")
+        .arg(QLatin1String(kLogPrefix), view.url().toString(),
+             QString::number(view.isLoadedFinished() ? 1 : 0));
 }
 
 // A view can report a finished load without any address; that is no page.
@@ -55,6 +66,8 @@ bool isShowingLoadedPage(const OruWebView &view)
 CloudDiskWidget::CloudDiskWidget(QWidget *parent)
     : QWidget(parent)
     , m_webView(nullptr)
+    // No disk yet: 0 is none of the host's disk types, and setCloudDiskType
+    // gives the page its own before anything loads.
     , m_cloudDiskType(static_cast<CLOUD_DISK_TYPE>(0))
     , m_maxPptWidth(640)
     , m_minPptWidth(210)
@@ -67,11 +80,12 @@ CloudDiskWidget::CloudDiskWidget(QWidget *parent)
     setAttribute(Qt::WA_TranslucentBackground, true);
 
     m_webView = new OruWebView(this);
-    m_webView->webPage()->setOpenLinkPolicy(static_cast<OruWebPage::OpenLinkPolicy>(3));
+    m_webView->webPage()->setOpenLinkPolicy(
+        static_cast<OruWebPage::OpenLinkPolicy>(kOpenLinkPolicy));
     // The page's script must find the bridge from the very first load.
     m_webBridge = new CloudWebBridge(m_webView, this);
-    m_webView->registerObject(m_webBridge, QStringLiteral("myCloudDiskWindow"));
-    m_webView->webPage()->setBackgroundColor(QColor(QStringLiteral("#40424b")));
+    m_webView->registerObject(m_webBridge, QLatin1String(kBridgeName));
+    m_webView->webPage()->setBackgroundColor(QColor(QLatin1String(kPageBackground)));
     connect(m_webView, &OruWebView::signalPageLoadFinished, this, &CloudDiskWidget::pageLoadFinish);
 
     QVBoxLayout *layout = new QVBoxLayout;
@@ -95,7 +109,7 @@ CloudDiskWidget::CloudDiskWidget(QWidget *parent)
     m_spinner->setOpacity(0.5);
 
     m_loadTimer = new QTimer(this);
-    m_loadTimer->setInterval(10000);
+    m_loadTimer->setInterval(kLoadTimeoutMs);
     connect(m_loadTimer, &QTimer::timeout, this, &CloudDiskWidget::timeOutSlot);
 }
 
@@ -111,13 +125,13 @@ void CloudDiskWidget::setCloudDiskType(CLOUD_DISK_TYPE type)
     }
     const QString address = OruEngine::CoreEngine::instance()->getCloudDiskPageUrl(type, courseId,
                                                                                    classroomId, 0);
-    qInfo() << kLogPrefix << address;
+    qCInfo(lcCloudDisk) << kLogPrefix << address;
     m_webView->loadHtml(address);
 }
 
 void CloudDiskWidget::refreshWebpage()
 {
-    qInfo() << loadStateLine(*m_webView);
+    qCInfo(lcCloudDisk) << loadStateLine(*m_webView);
     if (isShowingLoadedPage(*m_webView)) {
         m_webView->webPage()->runJavaScript(QStringLiteral("refresh()"));
         return;
@@ -128,7 +142,7 @@ void CloudDiskWidget::refreshWebpage()
 
 void CloudDiskWidget::checkLoadFinish()
 {
-    qInfo() << loadStateLine(*m_webView);
+    qCInfo(lcCloudDisk) << loadStateLine(*m_webView);
     if (isShowingLoadedPage(*m_webView))
         return;
     reloadClouddisk();
@@ -178,13 +192,13 @@ void CloudDiskWidget::startLoading()
 
 void CloudDiskWidget::basicReconnectedSlot()
 {
-    qInfo() << kLogPrefix << "BasicReconnected";
+    qCInfo(lcCloudDisk) << kLogPrefix << "BasicReconnected";
     reloadClouddisk();
 }
 
 void CloudDiskWidget::basicBreakdownSlot()
 {
-    qInfo() << kLogPrefix << "BasicBreakdown";
+    qCInfo(lcCloudDisk) << kLogPrefix << "BasicBreakdown";
     resetClouddisk();
 }
 
@@ -315,7 +329,7 @@ void showEdbLater(const QString &fileId, const QString &fileUrl, const QString &
 void CloudDiskWidget::getPptId(QString pptId, QString pptName, QString width, QString height,
                                QString totalPage)
 {
-    qInfo() << "@@@@@" << pptId << pptName << width << height << totalPage;
+    qCInfo(lcCloudDisk) << "@@@@@" << pptId << pptName << width << height << totalPage;
     const int pages = totalPage.toInt(nullptr, 10);
     QSize size;
     if (!boundSlideSize(m_minPptWidth, m_maxPptWidth, width.toInt(nullptr, 10),
@@ -330,7 +344,8 @@ void CloudDiskWidget::getPptId(QString pptId, QString pptName, QString width, QS
 void CloudDiskWidget::getH5PptId(QString pptId, QString pptName, int width, int pptHeight,
                                  int totalPage, bool byClick, QString version)
 {
-    qInfo() << "@@@@@" << pptId << pptName << width << pptHeight << totalPage << byClick << version;
+    qCInfo(lcCloudDisk) << "@@@@@" << pptId << pptName << width << pptHeight << totalPage << byClick
+                        << version;
     QSize size;
     if (!boundSlideSize(m_minPptWidth, m_maxPptWidth, width, pptHeight, totalPage, &size)) {
         emitAlertSystem(QString::fromLatin1(kPptDataError));
@@ -346,7 +361,7 @@ void CloudDiskWidget::getH5PptId(QString pptId, QString pptName, int width, int 
 void CloudDiskWidget::getVideoFile(QString fileId, QString filename, QString fileUrl,
                                    QString duration, QString resolution)
 {
-    qInfo() << "@@@@@" << fileId << filename << fileUrl << duration << resolution;
+    qCInfo(lcCloudDisk) << "@@@@@" << fileId << filename << fileUrl << duration << resolution;
     emit videoShowRequested(fileId, filename, fileUrl, videoSize(resolution));
     onHideCloudDisk();
 }
@@ -354,21 +369,21 @@ void CloudDiskWidget::getVideoFile(QString fileId, QString filename, QString fil
 void CloudDiskWidget::getAudioFile(QString fileId, QString filename, QString fileUrl,
                                    QString duration, QString title)
 {
-    qInfo() << "@@@@@" << fileId << filename << fileUrl << duration << title;
+    qCInfo(lcCloudDisk) << "@@@@@" << fileId << filename << fileUrl << duration << title;
     emit audioShowRequested(fileId, filename, fileUrl, title);
     onHideCloudDisk();
 }
 
 void CloudDiskWidget::getPdfFile(QString fileId, QString filename, QString pdfFileUrl)
 {
-    qInfo() << "@@@@@" << fileId << filename << pdfFileUrl;
+    qCInfo(lcCloudDisk) << "@@@@@" << fileId << filename << pdfFileUrl;
     emit pdfShowRequested(fileId, filename, pdfFileUrl);
     onHideCloudDisk();
 }
 
 void CloudDiskWidget::getTextFile(QString fileId, QString filename, QString textFileUrl)
 {
-    qInfo() << "@@@@@" << fileId << filename << textFileUrl;
+    qCInfo(lcCloudDisk) << "@@@@@" << fileId << filename << textFileUrl;
     emit textShowRequested(fileId, filename, textFileUrl);
     onHideCloudDisk();
 }
@@ -376,7 +391,7 @@ void CloudDiskWidget::getTextFile(QString fileId, QString filename, QString text
 void CloudDiskWidget::getThirdPartyFile(QString fileId, QString filename, QString appUrl,
                                         QString fileUrl, QString widgetSize)
 {
-    qInfo() << "@@@@@" << fileId << filename << appUrl << fileUrl << widgetSize;
+    qCInfo(lcCloudDisk) << "@@@@@" << fileId << filename << appUrl << fileUrl << widgetSize;
     const bool valid = isValidWidgetSize(widgetSize);
     // The panel gets out of the way before the warning box too.
     onHideCloudDisk();
@@ -392,14 +407,14 @@ void CloudDiskWidget::getThirdPartyFile(QString fileId, QString filename, QStrin
 
 void CloudDiskWidget::openEdurl(QString fileId, QString filename, QString content)
 {
-    qInfo() << "@@@@@" << fileId << filename << content;
+    qCInfo(lcCloudDisk) << "@@@@@" << fileId << filename << content;
     emit edurlShowRequested(fileId, filename, content);
     onHideCloudDisk();
 }
 
 void CloudDiskWidget::getUrl(QString fileId, QString url)
 {
-    qInfo() << "@@@@@" << fileId << url;
+    qCInfo(lcCloudDisk) << "@@@@@" << fileId << url;
     if (refusedInMasterClassroom(this,
                                  tr("Cannot open image file in double teacher master classroom.")))
         return;
@@ -411,14 +426,14 @@ void CloudDiskWidget::getUrl(QString fileId, QString url)
 
 void CloudDiskWidget::openImgViewer(QString imageData)
 {
-    qInfo() << "@@@@@" << imageData;
+    qCInfo(lcCloudDisk) << "@@@@@" << imageData;
     emit imageShowRequested(imageData);
     onHideCloudDisk();
 }
 
 void CloudDiskWidget::getEdbUrl(QString fileId, QString url)
 {
-    qInfo() << "@@@@@" << fileId << url;
+    qCInfo(lcCloudDisk) << "@@@@@" << fileId << url;
     if (refusedInMasterClassroom(this,
                                  tr("Cannot open edb file in double teacher master classroom.")))
         return;
@@ -430,7 +445,7 @@ void CloudDiskWidget::getEdbUrl(QString fileId, QString url)
 
 void CloudDiskWidget::getEdbInfo(QString json)
 {
-    qInfo() << "@@@@@" << json;
+    qCInfo(lcCloudDisk) << "@@@@@" << json;
     const QJsonObject info = QJsonDocument::fromJson(json.toUtf8()).object();
     const QString fileId = info.value(QLatin1String("fileId")).toString();
     const QString fileUrl = info.value(QLatin1String("fileUrl")).toString();
@@ -446,7 +461,7 @@ void CloudDiskWidget::getEdbInfo(QString json)
 
 void CloudDiskWidget::getEdtUrl(QString url)
 {
-    qInfo() << "@@@@@" << url;
+    qCInfo(lcCloudDisk) << "@@@@@" << url;
     if (url.isEmpty())
         return;
     emit edtShowRequested(m_fileUrlPrefix + url);
@@ -456,6 +471,9 @@ void CloudDiskWidget::getEdtUrl(QString url)
 void CloudDiskWidget::getSaveInfo(QString destId, QString fileName)
 {
     emit edbPathChanged(destId, fileName);
+    // The destination belongs to the current lesson whatever the kind of
+    // classroom, so the lesson ids are passed as they are (unlike
+    // setCloudDiskType, which drops them for lesson-free classrooms).
     quint64 courseId = 0;
     quint64 classroomId = 0;
     if (const Model *model = Model::getInstance()) {
@@ -476,7 +494,8 @@ void CloudDiskWidget::openBrowser(QString url)
     // or other registered handlers through the desktop.
     const QString scheme = link.scheme().toLower();
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
-        qInfo() << kLogPrefix << "openBrowser ignores a link that is not http or https:" << url;
+        qCInfo(lcCloudDisk) << kLogPrefix
+                            << "openBrowser ignores a link that is not http or https:" << url;
         return;
     }
     QDesktopServices::openUrl(link);
@@ -484,17 +503,24 @@ void CloudDiskWidget::openBrowser(QString url)
 
 // ---- close-after-open policy --------------------------------------------
 
+namespace {
+
+const char kPolicyKey[] = "Courseware/ClouddiskPolicy";
+const char kDefaultPolicy[] = "AlwaysClose";
+
+} // namespace
+
 void CloudDiskWidget::onHideCloudDisk()
 {
     const QString policy = OruSettings::instance()
-                               ->getSetting(QStringLiteral("Courseware/ClouddiskPolicy"),
-                                            QVariant("AlwaysClose"))
+                               ->getSetting(QLatin1String(kPolicyKey),
+                                            QVariant(QLatin1String(kDefaultPolicy)))
                                .toString();
     const bool altHeld = (QGuiApplication::keyboardModifiers() & Qt::AltModifier) != 0;
     bool hide = false;
     if (policy == QLatin1String("AlwaysStay"))
         hide = false;
-    else if (policy == QLatin1String("AlwaysClose"))
+    else if (policy == QLatin1String(kDefaultPolicy))
         hide = true;
     else if (policy == QLatin1String("HoldAltToClose"))
         hide = altHeld;

@@ -1,9 +1,9 @@
 #ifndef THEMEMESSAGEBOX_H
 #define THEMEMESSAGEBOX_H
 
+#include "clouddisklog.h"
 #include "orumessagebox.h"
 
-#include <QDebug>
 #include <QFlags>
 #include <QMessageBox>
 #include <QString>
@@ -23,7 +23,7 @@ public:
         : OruMessageBox(parent, title, text, buttons, defaultButton)
     {
         initTheme(boxTheme);
-        qInfo() << "ThemeMessageBox" << title << text;
+        qCInfo(lcCloudDisk) << "ThemeMessageBox" << title << text;
     }
 
     ~ThemeMessageBox() override { }
@@ -56,7 +56,7 @@ private:
     {
         ThemeMessageBox box(parent, title, text, buttons, defaultButton);
         box.setIcon(icon);
-        qInfo() << "ThemeMessageBox shown" << title << text;
+        qCInfo(lcCloudDisk) << "ThemeMessageBox shown" << title << text;
         const int result = box.exec();
         return static_cast<OruMessageBox::StandardButton>(result);
     }
