@@ -1,10 +1,12 @@
 # Two commands set everything up on a fresh Debian 12 machine:
 #   make test   install what is missing, build, run every test under Xvfb
 #   make demo   install what is missing, build, start the classroom host
+# make lint runs clazy and clang-tidy over plugins/, host/ and app/ (not part
+# of make test).
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps configure build test demo bench clean
+.PHONY: all deps configure build test demo bench lint clean
 
 all: build
 
@@ -28,6 +30,9 @@ demo: build
 
 bench: build
 	@scripts/run-bench $(BUILD)
+
+lint: build
+	@scripts/lint $(BUILD)
 
 clean:
 	rm -rf $(BUILD)

@@ -57,7 +57,8 @@ QString shownValue(const QJsonValue &value)
 QString shownArgs(const QJsonValue &args)
 {
     QStringList items;
-    for (const QJsonValue &item : args.toArray())
+    const QJsonArray array = args.toArray();
+    for (const QJsonValue &item : array)
         items.append(shownValue(item));
     return QLatin1Char('(') + items.join(QStringLiteral(", ")) + QLatin1Char(')');
 }

@@ -316,10 +316,10 @@ bool refusedInMasterClassroom(QWidget *parent, const QString &text)
 
 // The host opens EDB files once control is back in the event loop, so that
 // the panel's own reaction to the request comes first. The call owns copies
-// of its texts and outlives the widget if need be.
+// of its texts and outlives the widget if need be: its context is the model.
 void showEdbLater(const QString &fileId, const QString &fileUrl, const QString &fileName)
 {
-    QTimer::singleShot(0, [fileId, fileUrl, fileName]() {
+    QTimer::singleShot(0, Model::getInstance(), [fileId, fileUrl, fileName]() {
         Model::getInstance()->showEdb(fileId, fileUrl, fileName);
     });
 }
