@@ -1,9 +1,10 @@
+#include "testdesktop.h"
 #include "localhttpserver.h"
 #include "oruwebbridge.h"
 #include "oruwebpage.h"
 #include "oruwebview.h"
 
-#include <QDesktopServices>
+#include <QScopedPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWebChannel>
@@ -45,16 +46,6 @@ signals:
     void ping(const QString &text);
 };
 
-// Stands in for the desktop's browser.
-class DesktopRecorder : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void openUrl(const QUrl &url) { urls << url; }
-};
-
 // Makes the navigation decision callable from the test.
 class DecidingPage : public OruWebPage
 {
@@ -93,7 +84,7 @@ private:
 
     LocalHttpServer *m_home = nullptr;
     LocalHttpServer *m_foreign = nullptr;
-    DesktopRecorder m_desktop;
+    QScopedPointer<TestDesktop::LinkCatcher> m_desktop;
     OruWebView *m_view = nullptr;
     TestBridge *m_bridge = nullptr;
 };
@@ -104,19 +95,17 @@ void TestOruWebView::initTestCase()
     m_foreign = new LocalHttpServer(QStringLiteral(TEST_DATA_DIR), this);
     QVERIFY(m_home->start());
     QVERIFY(m_foreign->start());
-    for (const QString &scheme : desktopSchemes)
-        QDesktopServices::setUrlHandler(scheme, &m_desktop, "openUrl");
+    m_desktop.reset(new TestDesktop::LinkCatcher(desktopSchemes));
 }
 
 void TestOruWebView::cleanupTestCase()
 {
-    for (const QString &scheme : desktopSchemes)
-        QDesktopServices::unsetUrlHandler(scheme);
+    m_desktop.reset();
 }
 
 void TestOruWebView::init()
 {
-    m_desktop.urls.clear();
+    m_desktop->links.clear();
     makeView();
 }
 
@@ -275,7 +264,7 @@ void TestOruWebView::navigationDecision()
     QCOMPARE(page.acceptNavigationRequest(url, static_cast<QWebEnginePage::NavigationType>(type),
                                           mainFrame),
              accepted);
-    QCOMPARE(m_desktop.urls, handed ? QList<QUrl>{url} : QList<QUrl>{});
+    QCOMPARE(m_desktop->links, handed ? QList<QUrl>{url} : QList<QUrl>{});
     QCOMPARE(handedSpy.count(), handed ? 1 : 0);
 }
 
@@ -313,12 +302,12 @@ void TestOruWebView::foreignLinksGoToDesktop()
     if (landsOn.isEmpty()) {
         QUrl expected = foreign;
         expected.setQuery(handedQuery);
-        QTRY_COMPARE_WITH_TIMEOUT(m_desktop.urls, QList<QUrl>{expected}, loadTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(m_desktop->links, QList<QUrl>{expected}, loadTimeout);
         QCOMPARE(handed.count(), 1);
         QCOMPARE(m_view->url(), page);
     } else {
         QTRY_COMPARE_WITH_TIMEOUT(m_view->url(), m_home->url(landsOn), loadTimeout);
-        QVERIFY(m_desktop.urls.isEmpty());
+        QVERIFY(m_desktop->links.isEmpty());
         QCOMPARE(handed.count(), 0);
     }
 }

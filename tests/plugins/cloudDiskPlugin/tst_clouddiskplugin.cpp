@@ -17,6 +17,8 @@
 #include <QWidget>
 #include <QtTest>
 
+using namespace CloudDiskObjects;
+
 namespace {
 
 const char kPluginPath[] = CLASSROOM_PLUGIN_DIR "/libCloudDiskPlugin.so";

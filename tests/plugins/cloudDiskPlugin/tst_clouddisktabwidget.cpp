@@ -22,6 +22,8 @@
 #include <QUrl>
 #include <QtTest>
 
+using namespace CloudDiskObjects;
+
 Q_DECLARE_METATYPE(QList<int>)
 
 class TestCloudDiskTabWidget : public QObject

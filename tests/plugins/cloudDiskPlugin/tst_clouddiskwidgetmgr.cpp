@@ -17,6 +17,8 @@
 #include <memory>
 #include <vector>
 
+using namespace CloudDiskObjects;
+
 // The manager is tested the way the host meets it: the plugin library is
 // loaded by the host's plugin manager and the service is found in the pool by
 // its interface. The plugin's own classes are not visible here, only their
