@@ -5,6 +5,7 @@
 #include <QCryptographicHash>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 #include <QtGlobal>
 
 namespace TestLog {
@@ -23,8 +24,8 @@ inline QString shortened(const QString &text, int limit)
         .arg(QString::fromLatin1(digest.toHex().left(12)));
 }
 
-// While it lives, keeps the log lines of one level whose message contains a
-// marker (every line of that level for an empty marker), with the category
+// While it lives, keeps the log lines of the given levels whose message
+// contains a marker (every line of those levels for an empty marker), with the category
 // and the function that wrote each. Every other message reaches the handler
 // that was installed before; so do the kept ones unless held back. Messages
 // of more than a few thousand characters are passed on shortened.
@@ -33,10 +34,10 @@ class LogLines
 public:
     enum Forwarding { PassOn, HoldBack };
 
-    explicit LogLines(const QString &marker = QString(), QtMsgType type = QtInfoMsg,
-                      Forwarding forwarding = PassOn)
+    explicit LogLines(const QString &marker = QString(),
+                      const QVector<QtMsgType> &types = {QtInfoMsg}, Forwarding forwarding = PassOn)
         : m_marker(marker)
-        , m_type(type)
+        , m_types(types)
         , m_forwarding(forwarding)
     {
         m_outer = current();
@@ -87,7 +88,7 @@ private:
     // An enclosing LogLines sees what this one passes on.
     void take(QtMsgType type, const QMessageLogContext &context, const QString &message)
     {
-        if (type == m_type && message.contains(m_marker)) {
+        if (m_types.contains(type) && message.contains(m_marker)) {
             lines << message;
             functions << QString::fromLatin1(context.function ? context.function : "");
             categories << QString::fromLatin1(context.category ? context.category : "");
@@ -101,7 +102,7 @@ private:
     }
 
     QString m_marker;
-    QtMsgType m_type;
+    QVector<QtMsgType> m_types;
     Forwarding m_forwarding;
     LogLines *m_outer = nullptr;
     QtMessageHandler m_previous = nullptr;

@@ -98,7 +98,7 @@ private:
 
 void TestFileRequests::initTestCase()
 {
-    m_info.reset(new TestLog::LogLines(QString(), QtInfoMsg, TestLog::LogLines::HoldBack));
+    m_info.reset(new TestLog::LogLines(QString(), {QtInfoMsg}, TestLog::LogLines::HoldBack));
     QVERIFY(m_dir.isValid());
     OruSettings::setFilePath(m_dir.filePath(QStringLiteral("settings.ini")));
     OruEngine::CoreEngine::instance()->setCloudDiskUrlPrefix(QLatin1String(kPrefix));

@@ -54,7 +54,7 @@ private:
 
 void TestThemeMessageBox::initTestCase()
 {
-    m_info.reset(new TestLog::LogLines(QString(), QtInfoMsg, TestLog::LogLines::HoldBack));
+    m_info.reset(new TestLog::LogLines(QString(), {QtInfoMsg}, TestLog::LogLines::HoldBack));
     m_parent = new QWidget;
     OruMessageBox::setShownHandler(
         [this](QMessageBox::Icon icon, const QString &title, const QString &text) {
