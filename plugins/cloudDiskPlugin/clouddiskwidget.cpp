@@ -34,6 +34,16 @@ const char kBridgeName[] = "myCloudDiskWindow";
 const char kPageBackground[] = "#40424b";
 // One reload is retried after this long without a finished load.
 const int kLoadTimeoutMs = 10000;
+const int kMaxRetries = 1;
+// The page of a disk's top folder.
+const quint64 kTopFolder = 0;
+
+// The busy spinner's look.
+const int kSpinnerInnerRadius = 4;
+const int kSpinnerLineLength = 15;
+const int kSpinnerLineWidth = 6;
+const qreal kSpinnerBorderRadius = 4.0;
+const qreal kSpinnerOpacity = 0.5;
 
 // The host's page script decides what a link does: its own pages stay in the
 // view, others go to the desktop's browser. The host names the policy only by
@@ -102,11 +112,11 @@ CloudDiskWidget::CloudDiskWidget(QWidget *parent)
             &CloudDiskWidget::basicReconnectedSlot);
 
     m_spinner = new WaitingSpinnerWidget(this, true, true);
-    m_spinner->setInnerRadius(4);
-    m_spinner->setLineLength(15);
-    m_spinner->setLineWidth(6);
-    m_spinner->setBorderRaius(4.0);
-    m_spinner->setOpacity(0.5);
+    m_spinner->setInnerRadius(kSpinnerInnerRadius);
+    m_spinner->setLineLength(kSpinnerLineLength);
+    m_spinner->setLineWidth(kSpinnerLineWidth);
+    m_spinner->setBorderRaius(kSpinnerBorderRadius);
+    m_spinner->setOpacity(kSpinnerOpacity);
 
     m_loadTimer = new QTimer(this);
     m_loadTimer->setInterval(kLoadTimeoutMs);
@@ -123,8 +133,8 @@ void CloudDiskWidget::setCloudDiskType(CLOUD_DISK_TYPE type)
         courseId = model->getCourseId();
         classroomId = model->getClassroomId();
     }
-    const QString address = OruEngine::CoreEngine::instance()->getCloudDiskPageUrl(type, courseId,
-                                                                                   classroomId, 0);
+    const QString address = OruEngine::CoreEngine::instance()->getCloudDiskPageUrl(
+        type, courseId, classroomId, kTopFolder);
     qCInfo(lcCloudDisk) << kLogPrefix << address;
     m_webView->loadHtml(address);
 }
@@ -220,7 +230,7 @@ void CloudDiskWidget::timeOutSlot()
 {
     stopLoading();
     // A run of time-outs reloads once; the next time-out only ends the run.
-    if (m_retryCount >= 1) {
+    if (m_retryCount >= kMaxRetries) {
         m_retryCount = 0;
         return;
     }
