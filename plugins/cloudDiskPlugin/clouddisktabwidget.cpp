@@ -29,8 +29,8 @@ const qreal kCornerRadius = 3.0;
 const int kReloadBlockMs = 2000;
 
 // The buttons sit on the tab bar's row, right-aligned inside the shadow band:
-// each offset is the gap between the button's left edge plus its width and
-// the panel's inner right edge.
+// each offset is how far the button's right edge stays left of the panel's
+// inner right edge.
 const QSize kReloadBtnSize(80, 24);
 const QSize kCloseBtnSize(24, 24);
 const int kReloadBtnRightOffset = 36;

@@ -45,9 +45,10 @@ const int kSpinnerLineWidth = 6;
 const qreal kSpinnerBorderRadius = 4.0;
 const qreal kSpinnerOpacity = 0.5;
 
-// The host's page script decides what a link does: its own pages stay in the
-// view, others go to the desktop's browser. The host names the policy only by
-// its number, so the number is what the plugin passes.
+// Links to the page's own origin open in the view, all others in the
+// desktop's browser. The host's contract fixes this policy by its value, not
+// by an enumerator name the plugin could rely on, so the value is passed (the
+// stand-in calls it DesktopForForeign).
 const int kOpenLinkPolicy = 3;
 
 // Kinds of classroom whose pages are not tied to one lesson. The host's
