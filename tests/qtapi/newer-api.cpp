@@ -1,7 +1,7 @@
 // Not built: scripts/check-qt-api reads this file in the ctest case
 // qt_api_checker and must report exactly the lines marked "newer:" with the
 // name it finds there, and nothing in comments, texts or guarded branches
-// (horizontalAdvance, qEnvironmentVariable, QColorSpace).
+// (horizontalAdvance, qEnvironmentVariable, QColorSpace, an enum value).
 
 int widthOf(const QFontMetrics &metrics, const QString &text)
 {
@@ -25,6 +25,8 @@ int widthOf(const QFontMetrics &metrics, const QString &text)
 QString setting()
 {
     QColorSpace space; // newer: QColorSpace
+    QCoreApplication::setAttribute(
+        Qt::AA_DontShowShortcutsInContextMenus); // newer: AA_DontShowShortcutsInContextMenus
     return qEnvironmentVariable("HOME"); // newer: qEnvironmentVariable
 }
 
