@@ -22,6 +22,7 @@
 #include <QComboBox>
 #include <QJsonDocument>
 #include <QListWidget>
+#include <QMetaMethod>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -59,6 +60,7 @@ private slots:
     void linksGoToTheDesktopOnlyInANormalRun_data();
     void linksGoToTheDesktopOnlyInANormalRun();
     void eventLogKeepsLongTextsWhole();
+    void managerSignalsAreTheManagersOwn();
 
 private:
     template<typename T>
@@ -433,6 +435,20 @@ void TestHostWindow::eventLogKeepsLongTextsWhole()
              big);
     QCOMPARE(lines.at(1), QByteArray("{\"event\":\"quit\",\"reason\":\"title\"}"));
     QVERIFY(lines.at(2).isEmpty());
+}
+
+// The host connects by the signatures of its own public slots: they are the
+// manager's thirteen signals, in the manager's order.
+void TestHostWindow::managerSignalsAreTheManagersOwn()
+{
+    const QMetaObject *meta = m_manager->metaObject();
+    QStringList managerSignals;
+    for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
+        if (meta->method(i).methodType() == QMetaMethod::Signal)
+            managerSignals << QString::fromLatin1(meta->method(i).methodSignature());
+    }
+    QCOMPARE(managerSignals.size(), 13);
+    QCOMPARE(ManagerSignals::signatures(), managerSignals);
 }
 
 QTEST_MAIN(TestHostWindow)
