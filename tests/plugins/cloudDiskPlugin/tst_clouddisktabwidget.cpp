@@ -630,11 +630,11 @@ void TestCloudDiskTabWidget::styleSheets_data()
                "background: url(:/clouddisk/images/reload.png) no-repeat left center;}"
                "QPushButton#reloadBtn:hover {color: #00bb75;"
                "background: url(:/clouddisk/images/reload-hover.png) no-repeat left center;}");
-    QTest::newRow("close")
-        << QStringLiteral("closeBtn")
-        << QStringLiteral(
-               "QPushButton#closeBtn {border: none;image: url(:/clouddisk/images/close.png);}"
-               "QPushButton#closeBtn:hover {image: url(:/clouddisk/images/close-hover.png);}");
+    QTest::newRow("close") << QStringLiteral("closeBtn")
+                           << QStringLiteral("QPushButton#closeBtn {border: none;padding: 6px;"
+                                             "image: url(:/clouddisk/images/close.png);}"
+                                             "QPushButton#closeBtn:hover {padding: 7px;"
+                                             "image: url(:/clouddisk/images/close-hover.png);}");
 }
 
 void TestCloudDiskTabWidget::styleSheets()
