@@ -8,6 +8,7 @@
 #   make soak      a page under steady load while the host and the renderer misbehave
 #   make fuzz      libFuzzer on the page widget's request slots (clang)
 #   make sanitize  the whole suite built with AddressSanitizer and UBSan
+#   make lint      clazy, clang-tidy and clang-format over plugins/, host/, app/
 QT ?= 5
 ifeq ($(QT),5)
 FLAVOUR :=
@@ -21,7 +22,7 @@ SOAK_SECONDS ?= 120
 FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps configure build test test-qt6 demo bench soak fuzz sanitize clean
+.PHONY: all deps configure build test test-qt6 demo bench soak fuzz sanitize lint clean
 
 all: build
 
@@ -67,6 +68,10 @@ sanitize: deps
 		-DCLASSROOM_SANITIZE=ON
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	@scripts/run-sanitize $(SANITIZE_BUILD)
+
+lint: build
+	@scripts/install-deps $(QT) lint
+	@scripts/lint $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD)

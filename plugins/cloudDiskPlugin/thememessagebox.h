@@ -1,11 +1,12 @@
 #ifndef THEMEMESSAGEBOX_H
 #define THEMEMESSAGEBOX_H
 
+#include "clouddisklog.h"
 #include "orumessagebox.h"
 
-#include <QDebug>
 #include <QFlags>
 #include <QMessageBox>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <QtGlobal>
@@ -23,7 +24,7 @@ public:
         : OruMessageBox(parent, title, text, buttons, defaultButton)
     {
         initTheme(boxTheme);
-        qInfo() << "ThemeMessageBox" << title << text;
+        qCInfo(lcCloudDisk) << "ThemeMessageBox" << title << text;
     }
 
     ~ThemeMessageBox() override { }
@@ -54,10 +55,15 @@ private:
                                                  QFlags<OruMessageBox::StandardButton> buttons,
                                                  OruMessageBox::StandardButton defaultButton)
     {
-        ThemeMessageBox box(parent, title, text, buttons, defaultButton);
-        box.setIcon(icon);
-        qInfo() << "ThemeMessageBox shown" << title << text;
-        const int result = box.exec();
+        // On the heap: the parent may be deleted inside exec()'s event loop
+        // (the panel dropped while the box is open), and it takes the box
+        // with it. A stack box would then be deleted twice.
+        QPointer<ThemeMessageBox> box = new ThemeMessageBox(parent, title, text, buttons,
+                                                            defaultButton);
+        box->setIcon(icon);
+        qCInfo(lcCloudDisk) << "ThemeMessageBox shown" << title << text;
+        const int result = box->exec();
+        delete box.data();
         return static_cast<OruMessageBox::StandardButton>(result);
     }
 };
