@@ -178,7 +178,10 @@ void TestCloudDiskPlugin::topLevelMetaData()
 // entry point and its answer are Qt's and changed with Qt 6.
 void TestCloudDiskPlugin::metaDataEntryPoint()
 {
+    // Its own reference, so that unload() drops no other (Qt 6 lets an
+    // unload() without a load() drop the loader's).
     QLibrary library(QString::fromLatin1(kPluginPath));
+    QVERIFY2(library.load(), qPrintable(library.errorString()));
 #if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
     // A small header, then a CBOR map with integer keys.
     auto query = reinterpret_cast<QtPluginMetaDataFunction>(
@@ -229,6 +232,7 @@ void TestCloudDiskPlugin::oneInstance()
     QVERIFY(!first->parent());
 
     QLibrary library(QString::fromLatin1(kPluginPath));
+    QVERIFY2(library.load(), qPrintable(library.errorString()));
     using InstanceFunction = QObject *(*)();
     auto instance = reinterpret_cast<InstanceFunction>(library.resolve("qt_plugin_instance"));
     QVERIFY(instance);
