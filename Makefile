@@ -1,10 +1,11 @@
 # Two commands set everything up on a fresh Debian 12 machine:
 #   make test   install what is missing, build, run every test under Xvfb
 #   make demo   install what is missing, build, start the classroom host
+#   make package  build the Debian packages and the .tar.gz into $(BUILD)/
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps configure build test demo bench clean
+.PHONY: all deps configure build test demo bench package clean
 
 all: build
 
@@ -28,6 +29,9 @@ demo: build
 
 bench: build
 	@scripts/run-bench $(BUILD)
+
+package: build
+	cmake --build $(BUILD) --target package
 
 clean:
 	rm -rf $(BUILD)

@@ -11,7 +11,9 @@ struct KnownOption
 };
 
 const KnownOption kOptions[] = {
-    {"plugins", "DIR", "directory of the plugin libraries (default: the build's plugins/)"},
+    {"plugins", "DIR",
+     "directory of the plugin libraries (default: " CLASSROOM_PLUGINS_FROM_BIN
+     " or ../plugins beside the program)"},
     {"role", "N", "local role, 0..255 (1 teacher, 129 teacher on a second device)"},
     {"school-id", "N", "school id, unsigned 64-bit"},
     {"classroom-type", "N", "classroom type (2, 6 and 102 load pages without lesson ids)"},

@@ -1,9 +1,9 @@
 #include "uilanguage.h"
 
+#include "hostpaths.h"
 #include "orusettings.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QLocale>
 #include <QTranslator>
 
@@ -23,8 +23,7 @@ QString UiLanguage::translationsDir()
 {
     if (!chosenTranslationsDir().isEmpty())
         return chosenTranslationsDir();
-    return QDir(QCoreApplication::applicationDirPath() + QLatin1String("/../translations"))
-        .absolutePath();
+    return HostPaths::translationsDir();
 }
 
 void UiLanguage::setTranslationsDir(const QString &directory)
