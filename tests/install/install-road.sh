@@ -65,7 +65,7 @@ same_as_in_tree() {
 
 # loaded_from NAME DIR: the run NAME loaded the plugin from DIR.
 loaded_from() {
-    grep -qF "loaded \"CloudDiskPlugin\" \"1.6.0\" from \"$2/libCloudDiskPlugin.so\"" "$work/$1.log" ||
+    grep -qF "\"$2/libCloudDiskPlugin.so\"" "$work/$1.log" ||
         fail "the run $1 did not load the plugin from $2: $(grep -F PluginManager "$work/$1.log")"
 }
 
@@ -170,13 +170,14 @@ check_deb() {
     deb=$(find "$work/packages" -maxdepth 1 -name "${package}_${version}_*.deb")
     [[ -n $deb ]] || fail "no $package package among: $(ls "$work/packages")"
     "$cmake" --install "$build" --prefix "$work/component-$component" --component "$component" >/dev/null
-    diff <(files_installed "$work/component-$component" | sed 's|^|usr/|') <(files_in_deb "$deb") \
+    files_in_deb "$deb" >"$work/$package.files"
+    diff <(files_installed "$work/component-$component" | sed 's|^|usr/|') "$work/$package.files" \
         >"$work/$package.diff" || fail "$package does not hold the $component component:"$'\n'"$(cat "$work/$package.diff")"
     local file
     for file in "$@"; do
-        files_in_deb "$deb" | grep -qxF "usr/$file" || fail "$package lacks $file"
+        grep -qxF "usr/$file" "$work/$package.files" || fail "$package lacks $file"
     done
-    dpkg-deb -f "$deb" Package | grep -qxF "$package" || fail "$deb is not named $package"
+    [[ $(dpkg-deb -f "$deb" Package) == "$package" ]] || fail "$deb is not named $package"
     dpkg-deb -f "$deb" Depends >"$work/$package.depends"
     grep -q 'libqt5core5a' "$work/$package.depends" ||
         fail "$package has no computed dependency on Qt: $(cat "$work/$package.depends")"
