@@ -19,6 +19,14 @@
         <source>Library</source>
         <translation>资料库</translation>
     </message>
+    <message>
+        <source>Cloud disk</source>
+        <translation>云盘</translation>
+    </message>
+    <message>
+        <source>Close cloud disk</source>
+        <translation>关闭云盘</translation>
+    </message>
 </context>
 <context>
     <name>CloudDiskWidget</name>
@@ -190,6 +198,15 @@
     <message>
         <source>Error</source>
         <translation>错误</translation>
+    </message>
+</context>
+<context>
+    <name>ReceivedEvents</name>
+    <message numerus="yes">
+        <source>… %n earlier event(s) only in the event log</source>
+        <translation>
+            <numerusform>… 更早的 %n 个事件只在事件日志中</numerusform>
+        </translation>
     </message>
 </context>
 </TS>
