@@ -4,6 +4,7 @@
 // handler the host installs), from a frame only after a click, and a frame
 // cannot replace the top document without one.
 #include "testdesktop.h"
+#include "testlog.h"
 #include "../../host/OruWidgets/localhttpserver.h"
 #include "clouddiskpagetest.h"
 #include "clouddisktesthelpers.h"

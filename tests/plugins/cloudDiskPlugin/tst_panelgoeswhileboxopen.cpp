@@ -8,6 +8,7 @@
 #include "orumessagebox.h"
 #include "orusettings.h"
 #include "oruwebview.h"
+#include "testlog.h"
 
 #include <QPointer>
 #include <QPushButton>
