@@ -1,6 +1,7 @@
 # Two commands set everything up on a fresh Debian 12 machine:
 #   make test   install what is missing, build, run every test under Xvfb
 #   make demo   install what is missing, build, start the classroom host
+#   make package  build the Debian packages and the .tar.gz into $(BUILD)/
 # QT=6 does the same against Qt 6, in build folders of its own (build-qt6/):
 #   make test-qt6   (the same as make test QT=6)
 #   make demo QT=6
@@ -22,7 +23,7 @@ SOAK_SECONDS ?= 120
 FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps configure build test test-qt6 demo bench soak fuzz sanitize lint clean
+.PHONY: all deps configure build test test-qt6 demo bench package soak fuzz sanitize lint clean
 
 all: build
 
@@ -52,6 +53,9 @@ demo: build
 
 bench: build
 	@scripts/run-bench $(BUILD)
+
+package: build
+	cmake --build $(BUILD) --target package
 
 soak: build
 	@scripts/run-soak $(BUILD) $(SOAK_SECONDS)

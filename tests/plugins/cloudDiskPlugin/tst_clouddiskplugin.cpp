@@ -19,6 +19,8 @@
 #include <QWidget>
 #include <QtTest>
 
+#include <dlfcn.h>
+
 using namespace CloudDiskObjects;
 
 namespace {
@@ -29,6 +31,36 @@ const char kDescriptionPath[] = CLASSROOM_BUILD_DIR "/plugins/cloudDiskPlugin/Cl
 const char *const kMetaDataKeys[] = {"Name",   "Version",     "CompatVersion", "Required",
                                      "Vendor", "Copyright",   "Category",      "Description",
                                      "Url",    "Dependencies"};
+
+// The plugin library that the loader has loaded, for calling its entry
+// points directly. It holds a reference of its own only while it lives, so
+// that the loader's unloading stays the loader's (tested last): a QLibrary of
+// the same file takes one on resolve() and drops the loader's on unload()
+// under Qt 6.
+class LoadedLibrary
+{
+public:
+    explicit LoadedLibrary(const char *path)
+        : m_handle(dlopen(path, RTLD_NOW | RTLD_NOLOAD))
+    { }
+    ~LoadedLibrary()
+    {
+        if (m_handle)
+            dlclose(m_handle);
+    }
+    LoadedLibrary(const LoadedLibrary &) = delete;
+    LoadedLibrary &operator=(const LoadedLibrary &) = delete;
+
+    QFunctionPointer resolve(const char *symbol) const
+    {
+        return m_handle ? reinterpret_cast<QFunctionPointer>(dlsym(m_handle, symbol)) : nullptr;
+    }
+    bool isLoaded() const { return m_handle; }
+    const char *error() const { return m_handle ? "no such symbol" : "the library is not loaded"; }
+
+private:
+    void *m_handle;
+};
 
 QList<QObject *> newPoolObjects(const QList<QObject *> &before)
 {
@@ -178,15 +210,13 @@ void TestCloudDiskPlugin::topLevelMetaData()
 // entry point and its answer are Qt's and changed with Qt 6.
 void TestCloudDiskPlugin::metaDataEntryPoint()
 {
-    // Its own reference, so that unload() drops no other (Qt 6 lets an
-    // unload() without a load() drop the loader's).
-    QLibrary library(QString::fromLatin1(kPluginPath));
-    QVERIFY2(library.load(), qPrintable(library.errorString()));
+    QVERIFY2(m_loader.load(), qPrintable(m_loader.errorString()));
+    const LoadedLibrary library(kPluginPath);
 #if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
     // A small header, then a CBOR map with integer keys.
     auto query = reinterpret_cast<QtPluginMetaDataFunction>(
         library.resolve("qt_plugin_query_metadata_v2"));
-    QVERIFY2(query, qPrintable(library.errorString()));
+    QVERIFY2(query, library.error());
     const QPluginMetaData block = query();
     QVERIFY(block.data);
     QVERIFY(block.size > sizeof(QPluginMetaData::Header));
@@ -213,13 +243,12 @@ void TestCloudDiskPlugin::metaDataEntryPoint()
 #else
     using MetaDataFunction = const char *(*)();
     auto query = reinterpret_cast<MetaDataFunction>(library.resolve("qt_plugin_query_metadata"));
-    QVERIFY2(query, qPrintable(library.errorString()));
+    QVERIFY2(query, library.error());
     const char *block = query();
     QVERIFY(block);
     QVERIFY(qstrncmp(block, "QTMETADATA", 10) == 0);
     QCOMPARE(query(), block);
 #endif
-    library.unload();
 }
 
 void TestCloudDiskPlugin::oneInstance()
@@ -231,15 +260,12 @@ void TestCloudDiskPlugin::oneInstance()
     QVERIFY(qobject_cast<ExtensionSystem::IPlugin *>(first));
     QVERIFY(!first->parent());
 
-    QLibrary library(QString::fromLatin1(kPluginPath));
-    QVERIFY2(library.load(), qPrintable(library.errorString()));
+    const LoadedLibrary library(kPluginPath);
     using InstanceFunction = QObject *(*)();
     auto instance = reinterpret_cast<InstanceFunction>(library.resolve("qt_plugin_instance"));
     QVERIFY(instance);
     QCOMPARE(instance(), first);
     QCOMPARE(instance(), first);
-    // Only the loader keeps the library loaded (its unloading is tested last).
-    library.unload();
 }
 
 void TestCloudDiskPlugin::shutdownBeforeInitializeDoesNothing()
@@ -320,8 +346,13 @@ void TestCloudDiskPlugin::imagesUnregisteredByUnloadingTheLibrary()
     QVERIFY(m_loader.isLoaded());
     QVERIFY(QFile::exists(image));
     QVERIFY2(m_loader.unload(), qPrintable(m_loader.errorString()));
-    QVERIFY(!QFile::exists(image));
-    QVERIFY(!QFile::exists(QStringLiteral(":/clouddisk/images/reload-hover.png")));
+    // The images live exactly as long as the library. Built against Qt 6, GCC
+    // gives the library unique symbols (Qt's inline meta-type data), and the
+    // system then keeps it mapped for good.
+    const bool mapped = LoadedLibrary(kPluginPath).isLoaded();
+    QCOMPARE(mapped, QT_VERSION >= QT_VERSION_CHECK(6, 0, 0));
+    QCOMPARE(QFile::exists(image), mapped);
+    QCOMPARE(QFile::exists(QStringLiteral(":/clouddisk/images/reload-hover.png")), mapped);
 }
 
 QTEST_MAIN(TestCloudDiskPlugin)
