@@ -180,6 +180,7 @@
       }
       var reason = '';
       var converted = [];
+      var done = callback;
       if (sent.length !== types.length) {
         reason = 'expects ' + types.length + ' argument(s), got ' + sent.length;
       } else {
@@ -193,15 +194,17 @@
         }
       }
       if (reason) {
-        // The host answers nothing to a dropped call.
+        // The host still answers a dropped call: an empty list when the
+        // number of arguments is wrong, null when a value does not convert.
+        var refusal = sent.length !== types.length ? [] : null;
         recorder.dropped.push({ method: name, args: sent, reason: reason });
+        later(function () { done(refusal); });
         return result;
       }
       var call = { method: name, args: converted };
       recorder.calls.push(call);
       if (typeof recorder.onCall === 'function') recorder.onCall(call);
       var answer = name === 'lessonInfo' ? lessonText() : null;
-      var done = callback;
       later(function () { done(answer); });
       if (name === 'selectEdbSavePath' && recorder.answerSelectEdbSavePath) {
         later(function () { recorder.runPageFunction('widgetUpdate'); });

@@ -244,7 +244,8 @@ async function recordInChromium(browser, address, readyExpression) {
     await new Promise((resolve) => setTimeout(resolve, 100));
   }
   const { result } = await browser.send('Runtime.evaluate', {
-    expression: 'JSON.stringify({ calls: bridgeRecorder.calls, dropped: bridgeRecorder.dropped })',
+    expression: 'JSON.stringify({ calls: bridgeRecorder.calls, dropped: bridgeRecorder.dropped,' +
+      ' answers: typeof answers === "undefined" ? null : answers })',
     returnByValue: true
   }, sessionId);
   await browser.send('Target.closeTarget', { targetId });
@@ -296,12 +297,19 @@ async function main() {
 
     // Values of every kind, converted for each parameter type.
     const conversions = base + '/fixtures/conversions.html';
-    const convertedInHost = hostCalls(await runHost(conversions, 'conversions-done'));
+    const conversionsOutput = await runHost(conversions, 'conversions-done');
+    const convertedInHost = hostCalls(conversionsOutput);
+    const answersInHost = conversionsOutput.split('\n').filter((line) => line.startsWith('{"event":"console"'))
+      .map((line) => JSON.parse(line).message).find((message) => message.startsWith('answers '));
     const convertedInBrowser = await recordInChromium(browser, conversions + '?type=4',
       'document.title === "conversions-done"');
     check('conversions: the recorder converts and drops as the host does', () => {
       assert.ok(convertedInHost.length > 0, 'the host received no call');
       assert.deepStrictEqual(traced(convertedInBrowser.calls), convertedInHost);
+    });
+    check('conversions: the answers are the host\'s, in the same order', () => {
+      assert.ok(answersInHost, 'the page in the host wrote no answers:\n' + conversionsOutput);
+      assert.deepStrictEqual(convertedInBrowser.answers, JSON.parse(answersInHost.slice('answers '.length)));
     });
     check('conversions: every dropped call says why', () => {
       assert.ok(convertedInBrowser.dropped.length > 0);
