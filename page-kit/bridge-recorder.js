@@ -137,7 +137,7 @@
     /** Called with each recorded call. */
     onCall: null,
     /** Sends the bridge's alertSystem signal to the page. */
-    alertSystem: function (text) { emitSignal('alertSystem', [toText(String(text))]); },
+    alertSystem: function (text) { emitSignal('alertSystem', [String(text)]); },
     /** Sends the bridge's widgetUpdate signal to the page. */
     widgetUpdate: function () { emitSignal('widgetUpdate', []); },
     /** Runs a function the page defines, as the host runs "refresh()" and "widgetUpdate()". */

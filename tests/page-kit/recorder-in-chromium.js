@@ -174,6 +174,8 @@ class Browser {
     this.pending = new Map();
     this.listeners = [];
     let buffer = '';
+    // Decodes characters split across chunks whole.
+    this.process.stdio[4].setEncoding('utf8');
     this.process.stdio[4].on('data', (chunk) => {
       buffer += chunk;
       let end;
