@@ -215,9 +215,10 @@ class Browser {
 }
 
 // Opens address in a fresh tab, lets only the server's own requests through
-// and waits until ready(bridgeRecorder) holds; returns the recorder's calls
-// and dropped calls.
-async function recordInChromium(browser, address, readyExpression) {
+// and waits until readyExpression holds; returns the recorder's calls and
+// dropped calls, and then what afterwards, a script whose promise is awaited,
+// gives.
+async function recordInChromium(browser, address, readyExpression, afterwards) {
   const origin = new URL(address).origin;
   const { targetId } = await browser.send('Target.createTarget', { url: 'about:blank' });
   const { sessionId } = await browser.send('Target.attachToTarget', { targetId, flatten: true });
@@ -250,9 +251,31 @@ async function recordInChromium(browser, address, readyExpression) {
       ' answers: typeof answers === "undefined" ? null : answers })',
     returnByValue: true
   }, sessionId);
+  let after = null;
+  if (afterwards) {
+    const answer = await browser.send('Runtime.evaluate', {
+      expression: afterwards, awaitPromise: true, returnByValue: true
+    }, sessionId);
+    if (answer.exceptionDetails) throw new Error('afterwards: ' + JSON.stringify(answer.exceptionDetails));
+    after = answer.result.value;
+  }
   await browser.send('Target.closeTarget', { targetId });
-  return Object.assign(JSON.parse(result.value), { blocked });
+  return Object.assign(JSON.parse(result.value), { blocked, after });
 }
+
+// What a page author does with the recorder once the flow is over: set the
+// lesson, have the page refreshed as the host would, raise the alert that
+// the host sends for bad slide data.
+const AUTHOR_STEPS = `(async function () {
+  var $ = function (id) { return document.getElementById(id).textContent; };
+  bridgeRecorder.lesson = { identity: '2', sid: '18446744073709551615' };
+  bridgeRecorder.runPageFunction('refresh');
+  for (var waited = 0; $('identity') !== 'Teacher' && waited < ${RUN_TIMEOUT_MS}; waited += 50)
+    await new Promise(function (resolve) { setTimeout(resolve, 50); });
+  bridgeRecorder.alertSystem("alertSystem('ppt data error!')");
+  return { identity: $('identity'), school: $('school'), alert: $('alertText'),
+           lastCall: bridgeRecorder.calls[bridgeRecorder.calls.length - 1].method };
+})()`;
 
 function traced(calls) {
   return calls.filter((call) => !UNTRACED.includes(call.method));
@@ -281,7 +304,8 @@ async function main() {
       .map((line) => JSON.parse(line)).find((event) => event.args[0] === 4 && event.args[3] === '0');
     assert.ok(pageEvent, 'the host asked for no page of the own disk:\n' + hostOutput);
     const recorded = await recordInChromium(browser, pageEvent.url,
-      'bridgeRecorder.calls.some(function (call) { return call.method === "getSaveInfo"; })');
+      'bridgeRecorder.calls.some(function (call) { return call.method === "getSaveInfo"; })',
+      AUTHOR_STEPS);
     check('autoplay: the recorder records what the host receives', () => {
       assert.ok(fromHost.length > 0, 'the host received no call: the recorder did not stand aside');
       assert.deepStrictEqual(traced(recorded.calls), fromHost);
@@ -291,6 +315,14 @@ async function main() {
       assert.strictEqual(methods[0], 'lessonInfo');
       assert.deepStrictEqual(methods.slice(-3), ['lessonInfo', 'selectEdbSavePath', 'getSaveInfo']);
       assert.deepStrictEqual(recorded.dropped, []);
+    });
+    check('autoplay: the page shows the lesson and the alert the author gives the recorder', () => {
+      // The host sent the alert for the damaged deck; the page logged it.
+      assert.ok(hostOutput.includes('"message":"alert: ppt data error!"'), hostOutput);
+      assert.deepStrictEqual(recorded.after, {
+        identity: 'Teacher', school: 'School 18446744073709551615',
+        alert: 'The classroom could not open this file: ppt data error!', lastCall: 'lessonInfo'
+      });
     });
     check('autoplay: the link to another site left neither the host nor the browser page', () => {
       assert.ok(hostOutput.includes('{"event":"openUrl","url":"https://www.example.org/classroom/about"}'));
