@@ -1,10 +1,18 @@
 # Two commands set everything up on a fresh Debian 12 machine:
 #   make test   install what is missing, build, run every test under Xvfb
 #   make demo   install what is missing, build, start the classroom host
+# Longer checks, none of them part of make test:
+#   make soak      a page under steady load while the host and the renderer misbehave
+#   make fuzz      libFuzzer on the page widget's request slots (clang)
+#   make sanitize  the whole suite built with AddressSanitizer and UBSan
 BUILD ?= build
+SANITIZE_BUILD ?= build-sanitize
+FUZZ_BUILD ?= build-fuzz
+SOAK_SECONDS ?= 120
+FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps configure build test demo bench clean
+.PHONY: all deps configure build test demo bench soak fuzz sanitize clean
 
 all: build
 
@@ -29,5 +37,20 @@ demo: build
 bench: build
 	@scripts/run-bench $(BUILD)
 
+soak: build
+	@scripts/run-soak $(BUILD) $(SOAK_SECONDS)
+
+fuzz:
+	@scripts/install-deps fuzz
+	CXX=clang++ CC=clang cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DCLASSROOM_SANITIZE=ON -DCLASSROOM_FUZZ=ON
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_pagerequests
+	@scripts/run-fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+sanitize: deps
+	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCLASSROOM_SANITIZE=ON
+	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+	@scripts/run-sanitize $(SANITIZE_BUILD)
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD)

@@ -20,6 +20,19 @@ bool &opened()
     return isOpen;
 }
 
+QString statusText(QSettings::Status status)
+{
+    switch (status) {
+    case QSettings::AccessError:
+        return QStringLiteral("AccessError (the file cannot be read)");
+    case QSettings::FormatError:
+        return QStringLiteral("FormatError (the file is no valid INI file)");
+    case QSettings::NoError:
+        break;
+    }
+    return QStringLiteral("NoError");
+}
+
 QString defaultPath()
 {
     return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) +
@@ -49,6 +62,14 @@ OruSettings::OruSettings()
                                QSettings::IniFormat))
 {
     opened() = true;
+    // QSettings reads the file when it opens it and then quietly answers with
+    // the defaults; the host would lose its stored choices without a word.
+    const QSettings::Status status = m_settings->status();
+    if (status != QSettings::NoError) {
+        qWarning().noquote() << "OruSettings: cannot read the settings file"
+                             << m_settings->fileName() << "-" << statusText(status)
+                             << "- using no stored values";
+    }
 }
 
 OruSettings::~OruSettings()

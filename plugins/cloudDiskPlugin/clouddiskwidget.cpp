@@ -25,11 +25,24 @@
 #include <cmath>
 #include <limits>
 
+#ifdef Q_OS_UNIX
+#include <signal.h>
+#include <sys/types.h>
+#endif
+
 // ---- construction, loading and page state -------------------------------
 
 namespace {
 
 const char kLogPrefix[] = "---classroom clouddisk print:";
+
+// A crashed renderer of the shown page is replaced after this pause, so that
+// a page that kills its renderer at once cannot keep the machine busy.
+const int kRecoveryPauseMs = 1000;
+// A second crash within this time waits for the user instead.
+const int kRecoveryQuietMs = 60000;
+// A loaded page must run a trivial script within this time, else it hangs.
+const int kAnswerTimeoutMs = 3000;
 
 // Kinds of classroom whose pages are not tied to one lesson.
 bool isLessonFreeClassroom(ClassroomType type)
@@ -63,6 +76,8 @@ CloudDiskWidget::CloudDiskWidget(QWidget *parent)
     , m_loadTimer(nullptr)
     , m_retryCount(0)
     , m_folderListEmpty(false)
+    , m_answerTimer(nullptr)
+    , m_reloadWhenEnded(false)
 {
     setAttribute(Qt::WA_TranslucentBackground, true);
 
@@ -73,6 +88,10 @@ CloudDiskWidget::CloudDiskWidget(QWidget *parent)
     m_webView->registerObject(m_webBridge, QStringLiteral("myCloudDiskWindow"));
     m_webView->webPage()->setBackgroundColor(QColor(QStringLiteral("#40424b")));
     connect(m_webView, &OruWebView::signalPageLoadFinished, this, &CloudDiskWidget::pageLoadFinish);
+    // Loads the page starts itself (links, scripts) count as under way too.
+    connect(m_webView, &QWebEngineView::loadStarted, this, [this]() { m_loadClock.start(); });
+    connect(m_webView->page(), &QWebEnginePage::renderProcessTerminated, this,
+            &CloudDiskWidget::renderProcessEnded);
 
     QVBoxLayout *layout = new QVBoxLayout;
     layout->setSpacing(0);
@@ -97,6 +116,11 @@ CloudDiskWidget::CloudDiskWidget(QWidget *parent)
     m_loadTimer = new QTimer(this);
     m_loadTimer->setInterval(10000);
     connect(m_loadTimer, &QTimer::timeout, this, &CloudDiskWidget::timeOutSlot);
+
+    m_answerTimer = new QTimer(this);
+    m_answerTimer->setSingleShot(true);
+    m_answerTimer->setInterval(kAnswerTimeoutMs);
+    connect(m_answerTimer, &QTimer::timeout, this, &CloudDiskWidget::answerTimeOut);
 }
 
 void CloudDiskWidget::setCloudDiskType(CLOUD_DISK_TYPE type)
@@ -112,7 +136,29 @@ void CloudDiskWidget::setCloudDiskType(CLOUD_DISK_TYPE type)
     const QString address = OruEngine::CoreEngine::instance()->getCloudDiskPageUrl(type, courseId,
                                                                                    classroomId, 0);
     qInfo() << kLogPrefix << address;
+    loadAddress(address);
+}
+
+void CloudDiskWidget::loadAddress(const QString &address)
+{
+    m_answerTimer->stop();
+    m_loadClock.start();
     m_webView->loadHtml(address);
+}
+
+// A load younger than the load time-out is left to finish: restarting it
+// would only begin the same wait again, for ever on a slow server. Loads
+// that stall are the time-out's business.
+bool CloudDiskWidget::loadUnderWay() const
+{
+    return !m_webView->isLoadedFinished() && m_loadClock.isValid() &&
+        m_loadClock.elapsed() < m_loadTimer->interval();
+}
+
+void CloudDiskWidget::reloadWithSpinner()
+{
+    reloadClouddisk();
+    startLoading();
 }
 
 void CloudDiskWidget::refreshWebpage()
@@ -122,17 +168,91 @@ void CloudDiskWidget::refreshWebpage()
         m_webView->webPage()->runJavaScript(QStringLiteral("refresh()"));
         return;
     }
-    reloadClouddisk();
-    startLoading();
+    reloadWithSpinner();
 }
 
 void CloudDiskWidget::checkLoadFinish()
 {
     qInfo() << loadStateLine(*m_webView);
-    if (isShowingLoadedPage(*m_webView))
+    if (isShowingLoadedPage(*m_webView)) {
+        probeRenderer();
         return;
-    reloadClouddisk();
-    startLoading();
+    }
+    if (loadUnderWay())
+        return;
+    reloadWithSpinner();
+}
+
+void CloudDiskWidget::probeRenderer()
+{
+    if (m_answerTimer->isActive())
+        return;
+    m_answered = QSharedPointer<bool>::create(false);
+    const QWeakPointer<bool> answered = m_answered;
+    // The engine calls back with no value when the renderer dies or the page
+    // goes; only a real result counts as an answer.
+    m_webView->page()->runJavaScript(QStringLiteral("1"), [answered](const QVariant &result) {
+        if (const QSharedPointer<bool> flag = answered.toStrongRef()) {
+            if (result.isValid())
+                *flag = true;
+        }
+    });
+    m_answerTimer->start();
+}
+
+void CloudDiskWidget::answerTimeOut()
+{
+    if ((m_answered && *m_answered) || !isShowingLoadedPage(*m_webView))
+        return;
+    endHungRenderer();
+}
+
+void CloudDiskWidget::endHungRenderer()
+{
+    qInfo() << kLogPrefix << "the page does not answer; starting it afresh";
+    resetClouddisk();
+#if QT_VERSION >= QT_VERSION_CHECK(5, 15, 0) && defined(Q_OS_UNIX)
+    // A new load would go to the same busy process, so it is ended first;
+    // the page is loaded again once the engine has noticed.
+    const qint64 pid = m_webView->page()->renderProcessPid();
+    if (pid > 0 && ::kill(static_cast<pid_t>(pid), SIGKILL) == 0) {
+        m_reloadWhenEnded = true;
+        return;
+    }
+#endif
+    reloadWithSpinner();
+}
+
+void CloudDiskWidget::renderProcessEnded(QWebEnginePage::RenderProcessTerminationStatus status,
+                                         int exitCode)
+{
+    qInfo() << kLogPrefix << "render process ended, status" << int(status) << "exit code"
+            << exitCode;
+    m_answerTimer->stop();
+    m_loadClock.invalidate();
+    resetClouddisk();
+    stopLoading();
+    // The engine is still tearing the old process down: the new load waits
+    // for the event loop.
+    if (m_reloadWhenEnded) {
+        m_reloadWhenEnded = false;
+        QTimer::singleShot(0, this, &CloudDiskWidget::reloadWithSpinner);
+        return;
+    }
+    // A hidden page comes back at its next show or tab change. A renderer
+    // that keeps crashing waits for the user after the first recovery.
+    if (!isVisible())
+        return;
+    if (m_recoveryClock.isValid() && m_recoveryClock.elapsed() < kRecoveryQuietMs)
+        return;
+    m_recoveryClock.start();
+    QTimer::singleShot(kRecoveryPauseMs, this, &CloudDiskWidget::recoverShownPage);
+}
+
+void CloudDiskWidget::recoverShownPage()
+{
+    if (isVisible() && !isShowingLoadedPage(*m_webView) && !loadUnderWay())
+        reloadWithSpinner();
 }
 
 bool CloudDiskWidget::isFolderListEmpty() const
@@ -190,6 +310,7 @@ void CloudDiskWidget::basicBreakdownSlot()
 
 void CloudDiskWidget::pageLoadFinish()
 {
+    m_loadClock.invalidate();
     stopLoading();
 }
 
@@ -463,8 +584,8 @@ void CloudDiskWidget::getSaveInfo(QString destId, QString fileName)
         classroomId = model->getClassroomId();
     }
     const quint64 folderId = destId.toULongLong(nullptr, 10);
-    m_webView->loadHtml(OruEngine::CoreEngine::instance()->getCloudDiskPageUrl(
-        m_cloudDiskType, courseId, classroomId, folderId));
+    loadAddress(OruEngine::CoreEngine::instance()->getCloudDiskPageUrl(m_cloudDiskType, courseId,
+                                                                       classroomId, folderId));
 }
 
 void CloudDiskWidget::openBrowser(QString url)

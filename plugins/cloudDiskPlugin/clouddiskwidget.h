@@ -3,8 +3,11 @@
 
 #include "clouddisktype.h"
 
+#include <QElapsedTimer>
+#include <QSharedPointer>
 #include <QSize>
 #include <QString>
+#include <QWebEnginePage>
 #include <QWidget>
 
 class CloudWebBridge;
@@ -78,6 +81,15 @@ private slots:
     void onHideCloudDisk();
 
 private:
+    void renderProcessEnded(QWebEnginePage::RenderProcessTerminationStatus status, int exitCode);
+    void answerTimeOut();
+    void loadAddress(const QString &address);
+    bool loadUnderWay() const;
+    void probeRenderer();
+    void endHungRenderer();
+    void reloadWithSpinner();
+    void recoverShownPage();
+
     OruWebView *m_webView;
     QString m_fileUrlPrefix;
     CLOUD_DISK_TYPE m_cloudDiskType;
@@ -88,6 +100,16 @@ private:
     QTimer *m_loadTimer;
     int m_retryCount;
     bool m_folderListEmpty;
+    // When the current load was started; invalid once it has finished.
+    QElapsedTimer m_loadClock;
+    // When a crashed renderer was last brought back without the user.
+    QElapsedTimer m_recoveryClock;
+    // Ends a renderer that does not answer a trivial script in time.
+    QTimer *m_answerTimer;
+    // Set by the script's answer; the callback only holds a weak reference,
+    // so an answer that comes while the widget goes is dropped.
+    QSharedPointer<bool> m_answered;
+    bool m_reloadWhenEnded;
 };
 
 #endif // CLOUDDISKWIDGET_H

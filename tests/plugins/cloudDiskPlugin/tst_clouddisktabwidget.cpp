@@ -5,6 +5,7 @@
 #include "model.h"
 #include "movable.h"
 #include "orusettings.h"
+#include "oruwebview.h"
 
 #include <QApplication>
 #include <QImage>
@@ -282,20 +283,31 @@ void TestCloudDiskTabWidget::tabChangeAndShowCheckCurrentPage()
     CloudDiskTabWidget *panel = makePanel();
     QTabWidget *tabs = panel->findChild<QTabWidget *>();
     panel->loadCloudDiskPages();
+    for (int i = 0; i < tabs->count(); ++i) {
+        OruWebView *view = tabs->widget(i)->findChild<OruWebView *>();
+        QTRY_VERIFY_WITH_TIMEOUT(view->isLoadedFinished(), 20000);
+    }
+    // As after a breakdown of the host's connection.
+    for (int i = 0; i < tabs->count(); ++i)
+        qobject_cast<CloudDiskWidget *>(tabs->widget(i))->resetClouddisk();
     QSignalSpy requests(OruEngine::CoreEngine::instance(),
                         &OruEngine::CoreEngine::cloudDiskPageUrlRequested);
 
-    // No event loop has run, so no page has finished loading: the page that
-    // comes into view is loaded again.
+    // The page that comes into view is not loaded: it is loaded again.
     tabs->setCurrentIndex(1);
     QCOMPARE(requestedTypes(requests), QList<int>{4});
     QCOMPARE(tabs->tabBar()->property("currentIndex").toString(), QStringLiteral("1"));
 
+    // The load that tab change started is still under way when the panel is
+    // shown: it is left to finish, so each page is asked for once.
     requests.clear();
     tabs->setCurrentIndex(0);
     panel->show();
     QVERIFY(QTest::qWaitForWindowExposed(panel));
-    QCOMPARE(requestedTypes(requests), (QList<int>{5, 5}));
+    QCOMPARE(requestedTypes(requests), (QList<int>{5}));
+    tabs->setCurrentIndex(1);
+    tabs->setCurrentIndex(0);
+    QCOMPARE(requestedTypes(requests), (QList<int>{5}));
     QCOMPARE(tabs->tabBar()->property("currentIndex").toString(), QStringLiteral("0"));
 }
 

@@ -409,11 +409,17 @@ void TestCloudDiskWidget::notLoadedPageIsReloadedWithSpinner_data()
     QTest::addColumn<bool>("refresh");
     QTest::addColumn<QString>("state");
 
+    QTest::addColumn<bool>("reloads");
+
+    // A check leaves a load alone until the load time-out has passed; a
+    // refresh restarts it.
     const QStringList states = {QStringLiteral("never loaded"), QStringLiteral("reset"),
-                                QStringLiteral("load under way")};
+                                QStringLiteral("load under way"),
+                                QStringLiteral("load past the time-out")};
     for (const QString &state : states) {
-        QTest::newRow(qPrintable(QStringLiteral("check, ") + state)) << false << state;
-        QTest::newRow(qPrintable(QStringLiteral("refresh, ") + state)) << true << state;
+        QTest::newRow(qPrintable(QStringLiteral("check, ") + state))
+            << false << state << (state != QLatin1String("load under way"));
+        QTest::newRow(qPrintable(QStringLiteral("refresh, ") + state)) << true << state << true;
     }
 }
 
@@ -421,6 +427,7 @@ void TestCloudDiskWidget::notLoadedPageIsReloadedWithSpinner()
 {
     QFETCH(bool, refresh);
     QFETCH(QString, state);
+    QFETCH(bool, reloads);
 
     CLOUD_DISK_TYPE expectedType = COMPANY_CLOUD_DISK;
     if (state == QLatin1String("never loaded")) {
@@ -434,8 +441,12 @@ void TestCloudDiskWidget::notLoadedPageIsReloadedWithSpinner()
     } else {
         createWidget();
         stallFurtherLoads();
+        if (state == QLatin1String("load past the time-out"))
+            timer()->setInterval(50);
         m_widget->setCloudDiskType(COMPANY_CLOUD_DISK);
         m_requests->clear();
+        if (state == QLatin1String("load past the time-out"))
+            QTest::qWait(200);
     }
     QVERIFY(!view()->isLoadedFinished());
 
@@ -444,6 +455,12 @@ void TestCloudDiskWidget::notLoadedPageIsReloadedWithSpinner()
     else
         m_widget->checkLoadFinish();
 
+    if (!reloads) {
+        QTest::qWait(100);
+        QCOMPARE(m_requests->count(), 0);
+        QVERIFY(spinnerIdle());
+        return;
+    }
     QCOMPARE(m_requests->count(), 1);
     QCOMPARE(m_requests->at(0).at(0).value<CLOUD_DISK_TYPE>(), expectedType);
     QVERIFY(spinnerBusy());
