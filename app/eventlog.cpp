@@ -33,19 +33,25 @@ bool EventLog::open(const QString &fileName, QString *error)
 }
 
 // QJsonObject orders its members by name; a reader skimming the log wants
-// the kind of event first, so "event" is put in front of the others.
+// the kind of event first, so "event" is put in front of the others. The
+// line is put together in place, so that a long text is not copied again.
 QByteArray EventLog::eventLine(const QJsonObject &event)
 {
     QJsonObject rest = event;
     const QJsonValue kind = rest.take(QStringLiteral("event"));
+    // A one-element array gives the kind's JSON text between its brackets.
+    const QByteArray kindText = QJsonDocument(QJsonArray{kind}).toJson(QJsonDocument::Compact);
     const QByteArray members = QJsonDocument(rest).toJson(QJsonDocument::Compact);
-    QByteArray line =
-        QJsonDocument(QJsonObject{{QStringLiteral("event"), kind}}).toJson(QJsonDocument::Compact);
-    if (members.size() > 2) {
-        line.chop(1);
-        line += ',' + members.mid(1);
-    }
-    return line + '\n';
+    QByteArray line;
+    line.reserve(kindText.size() + members.size() + 16);
+    line += "{\"event\":";
+    line.append(kindText.constData() + 1, kindText.size() - 2);
+    if (members.size() > 2)
+        line.append(',').append(members.constData() + 1, members.size() - 1);
+    else
+        line += '}';
+    line += '\n';
+    return line;
 }
 
 void EventLog::record(const QJsonObject &event)

@@ -1,38 +1,11 @@
 #include "hostoptions.h"
 
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+
+#include <limits>
 
 namespace {
-
-struct KnownOption
-{
-    const char *name;
-    const char *valueName; // nullptr: a flag without a value
-    const char *help;
-};
-
-const KnownOption kOptions[] = {
-    {"plugins", "DIR", "directory of the plugin libraries (default: the build's plugins/)"},
-    {"role", "N", "local role, 0..255 (1 teacher, 129 teacher on a second device)"},
-    {"school-id", "N", "school id, unsigned 64-bit"},
-    {"classroom-type", "N", "classroom type (2, 6 and 102 load pages without lesson ids)"},
-    {"course-id", "N", "course id, unsigned 64-bit"},
-    {"classroom-id", "N", "classroom id, unsigned 64-bit"},
-    {"master-classroom", nullptr, "the master classroom of a double-teacher class"},
-    {"policy", "TEXT", "store TEXT as Courseware/ClouddiskPolicy before start"},
-    {"lang", "NAME", "UI language, e.g. zh_CN or en"},
-    {"page-url", "URL", "base address of every cloud disk page (default: the built-in page)"},
-    {"prefix", "TEXT", "prefix the cloud disk puts before relative file addresses"},
-    {"settings", "FILE", "INI file of the host's settings"},
-    {"company-empty", nullptr, "the company disk's page reports an empty folder list"},
-    {"switch", "TYPE", "call switchCloudDisk(TYPE) after creating the panel (4, 5 or 6)"},
-    {"events", "FILE", "write the event log (one JSON object per line) to FILE, - for stdout"},
-    {"auto-close-boxes", nullptr, "close every message box as soon as it is shown"},
-    {"exit-on-title", "TEXT", "quit with exit code 0 when a cloud disk page's title becomes TEXT"},
-    {"timeout", "MS", "quit after MS milliseconds with exit code 3"},
-    {"screenshot", "FILE", "save a PNG of the panel once every page has loaded, then quit"},
-    {"log", "FILE", "write the host's log to FILE (default: standard error)"},
-    {"help", nullptr, "show this help"},
-};
 
 bool toUInt64(const QString &text, quint64 *value)
 {
@@ -51,113 +24,188 @@ bool toInt(const QString &text, int min, int max, int *value)
     return true;
 }
 
+// Stores one value of an option (for a flag: an empty text); false when the
+// value is not what the option takes.
+using Apply = bool (*)(HostOptions *options, const QString &value);
+
+// Every option once: its name, its value's name (nullptr: a flag), its help,
+// how it is stored, and what a bad value should have been.
+struct KnownOption
+{
+    const char *name;
+    const char *valueName;
+    const char *help;
+    Apply apply;
+    const char *expected;
+};
+
+const KnownOption kOptions[] = {
+    {"plugins", "DIR", "directory of the plugin libraries (default: the build's plugins/)",
+     [](HostOptions *o, const QString &v) {
+         o->pluginDir = v;
+         return true;
+     },
+     nullptr},
+    {"role", "N", "local role, 0..255 (1 teacher, 129 teacher on a second device)",
+     [](HostOptions *o, const QString &v) { return toInt(v, 0, 255, &o->role); },
+     "a number from 0 to 255"},
+    {"school-id", "N", "school id, unsigned 64-bit",
+     [](HostOptions *o, const QString &v) { return toUInt64(v, &o->schoolId); },
+     "an unsigned 64-bit number"},
+    {"classroom-type", "N", "classroom type (2, 6 and 102 load pages without lesson ids)",
+     [](HostOptions *o, const QString &v) {
+         return toInt(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(),
+                      &o->classroomType);
+     },
+     "a whole number"},
+    {"course-id", "N", "course id, unsigned 64-bit",
+     [](HostOptions *o, const QString &v) { return toUInt64(v, &o->courseId); },
+     "an unsigned 64-bit number"},
+    {"classroom-id", "N", "classroom id, unsigned 64-bit",
+     [](HostOptions *o, const QString &v) { return toUInt64(v, &o->classroomId); },
+     "an unsigned 64-bit number"},
+    {"master-classroom", nullptr, "the master classroom of a double-teacher class",
+     [](HostOptions *o, const QString &) {
+         o->masterClassroom = true;
+         return true;
+     },
+     nullptr},
+    {"policy", "TEXT", "store TEXT as Courseware/ClouddiskPolicy before start",
+     [](HostOptions *o, const QString &v) {
+         o->policy = v;
+         o->hasPolicy = true;
+         return true;
+     },
+     nullptr},
+    {"lang", "NAME", "UI language, e.g. zh_CN or en",
+     [](HostOptions *o, const QString &v) {
+         o->lang = v;
+         return !v.isEmpty();
+     },
+     "a language name"},
+    {"page-url", "URL", "base address of every cloud disk page (default: the built-in page)",
+     [](HostOptions *o, const QString &v) {
+         o->pageUrl = v;
+         return true;
+     },
+     nullptr},
+    {"prefix", "TEXT", "prefix the cloud disk puts before relative file addresses",
+     [](HostOptions *o, const QString &v) {
+         o->prefix = v;
+         o->hasPrefix = true;
+         return true;
+     },
+     nullptr},
+    {"settings", "FILE", "INI file of the host's settings",
+     [](HostOptions *o, const QString &v) {
+         o->settingsFile = v;
+         return true;
+     },
+     nullptr},
+    {"company-empty", nullptr, "the company disk's page reports an empty folder list",
+     [](HostOptions *o, const QString &) {
+         o->companyEmpty = true;
+         return true;
+     },
+     nullptr},
+    {"switch", "TYPE", "call switchCloudDisk(TYPE) after creating the panel (4, 5 or 6)",
+     [](HostOptions *o, const QString &v) { return toInt(v, 4, 6, &o->switchType); },
+     "a cloud disk type (4, 5 or 6)"},
+    {"events", "FILE", "write the event log (one JSON object per line) to FILE, - for stdout",
+     [](HostOptions *o, const QString &v) {
+         o->eventsFile = v;
+         return true;
+     },
+     nullptr},
+    {"auto-close-boxes", nullptr, "close every message box as soon as it is shown",
+     [](HostOptions *o, const QString &) {
+         o->autoCloseBoxes = true;
+         return true;
+     },
+     nullptr},
+    {"exit-on-title", "TEXT", "quit with exit code 0 when a cloud disk page's title becomes TEXT",
+     [](HostOptions *o, const QString &v) {
+         o->exitOnTitle = v;
+         o->hasExitTitle = true;
+         return true;
+     },
+     nullptr},
+    {"exit-when-loaded", nullptr, "quit with exit code 0 once every cloud disk page has loaded",
+     [](HostOptions *o, const QString &) {
+         o->exitWhenLoaded = true;
+         return true;
+     },
+     nullptr},
+    {"timeout", "MS", "quit after MS milliseconds with exit code 3",
+     [](HostOptions *o, const QString &v) {
+         return toInt(v, 1, std::numeric_limits<int>::max(), &o->timeoutMs);
+     },
+     "a positive number of milliseconds"},
+    {"screenshot", "FILE", "save a PNG of the panel once every page has loaded, then quit",
+     [](HostOptions *o, const QString &v) {
+         o->screenshotFile = v;
+         return true;
+     },
+     nullptr},
+    {"log", "FILE", "write the host's log to FILE (default: standard error)",
+     [](HostOptions *o, const QString &v) {
+         o->logFile = v;
+         return true;
+     },
+     nullptr},
+    {"help", nullptr, "show this help",
+     [](HostOptions *o, const QString &) {
+         o->help = true;
+         return true;
+     },
+     nullptr},
+};
+
 } // namespace
 
 bool HostOptions::isScripted() const
 {
-    return !eventsFile.isEmpty() || hasExitTitle || timeoutMs > 0 || !screenshotFile.isEmpty();
+    return !eventsFile.isEmpty() || hasExitTitle || exitWhenLoaded || timeoutMs > 0 ||
+        !screenshotFile.isEmpty();
 }
 
 bool HostOptions::parse(const QStringList &arguments, HostOptions *options, QString *error)
 {
+    QCommandLineParser parser;
+    // One dash or two: every option is a word; none is a letter.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    for (const KnownOption &known : kOptions) {
+        parser.addOption(known.valueName ? QCommandLineOption(QLatin1String(known.name), QString(),
+                                                              QLatin1String(known.valueName))
+                                         : QCommandLineOption(QLatin1String(known.name)));
+    }
+    if (!parser.parse(arguments)) {
+        const QStringList unknown = parser.unknownOptionNames();
+        *error = unknown.isEmpty()
+            ? parser.errorText()
+            : QStringLiteral("unknown option --%1 (see --help)").arg(unknown.first());
+        return false;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        *error = QStringLiteral("unexpected argument '%1' (options begin with --)")
+                     .arg(parser.positionalArguments().first());
+        return false;
+    }
+
     HostOptions result;
-    for (int i = 1; i < arguments.size(); ++i) {
-        QString argument = arguments.at(i);
-        if (!argument.startsWith(QLatin1String("--")) || argument.size() == 2) {
-            *error =
-                QStringLiteral("unexpected argument '%1' (options begin with --)").arg(argument);
-            return false;
-        }
-        QString name = argument.mid(2);
-        QString value;
-        bool inlineValue = false;
-        const int equals = name.indexOf(QLatin1Char('='));
-        if (equals >= 0) {
-            value = name.mid(equals + 1);
-            name = name.left(equals);
-            inlineValue = true;
-        }
-        const KnownOption *known = nullptr;
-        for (const KnownOption &candidate : kOptions) {
-            if (name == QLatin1String(candidate.name))
-                known = &candidate;
-        }
-        if (!known) {
-            *error = QStringLiteral("unknown option --%1 (see --help)").arg(name);
-            return false;
-        }
-        if (known->valueName && !inlineValue) {
-            if (i + 1 >= arguments.size()) {
-                *error = QStringLiteral("option --%1 needs a value %2")
-                             .arg(name, QLatin1String(known->valueName));
+    for (const KnownOption &known : kOptions) {
+        const QString name = QLatin1String(known.name);
+        if (!parser.isSet(name))
+            continue;
+        // A value given twice: each is checked, the last one counts.
+        const QStringList values = known.valueName ? parser.values(name) : QStringList{QString()};
+        for (const QString &value : values) {
+            if (!known.apply(&result, value)) {
+                *error = QStringLiteral("option --%1: '%2' is not %3")
+                             .arg(name, value, QLatin1String(known.expected));
                 return false;
             }
-            value = arguments.at(++i);
-        } else if (!known->valueName && inlineValue) {
-            *error = QStringLiteral("option --%1 takes no value").arg(name);
-            return false;
         }
-
-        const auto badNumber = [&](const char *what) {
-            *error =
-                QStringLiteral("option --%1: '%2' is not %3").arg(name, value, QLatin1String(what));
-            return false;
-        };
-        bool ok = true;
-        if (name == QLatin1String("plugins")) {
-            result.pluginDir = value;
-        } else if (name == QLatin1String("role")) {
-            if (!toInt(value, 0, 255, &result.role))
-                return badNumber("a number from 0 to 255");
-        } else if (name == QLatin1String("school-id")) {
-            ok = toUInt64(value, &result.schoolId);
-        } else if (name == QLatin1String("classroom-type")) {
-            if (!toInt(value, -2147483647 - 1, 2147483647, &result.classroomType))
-                return badNumber("a whole number");
-        } else if (name == QLatin1String("course-id")) {
-            ok = toUInt64(value, &result.courseId);
-        } else if (name == QLatin1String("classroom-id")) {
-            ok = toUInt64(value, &result.classroomId);
-        } else if (name == QLatin1String("master-classroom")) {
-            result.masterClassroom = true;
-        } else if (name == QLatin1String("policy")) {
-            result.hasPolicy = true;
-            result.policy = value;
-        } else if (name == QLatin1String("lang")) {
-            if (value.isEmpty())
-                return badNumber("a language name");
-            result.lang = value;
-        } else if (name == QLatin1String("page-url")) {
-            result.pageUrl = value;
-        } else if (name == QLatin1String("prefix")) {
-            result.hasPrefix = true;
-            result.prefix = value;
-        } else if (name == QLatin1String("settings")) {
-            result.settingsFile = value;
-        } else if (name == QLatin1String("company-empty")) {
-            result.companyEmpty = true;
-        } else if (name == QLatin1String("switch")) {
-            if (!toInt(value, 4, 6, &result.switchType))
-                return badNumber("a cloud disk type (4, 5 or 6)");
-        } else if (name == QLatin1String("events")) {
-            result.eventsFile = value;
-        } else if (name == QLatin1String("auto-close-boxes")) {
-            result.autoCloseBoxes = true;
-        } else if (name == QLatin1String("exit-on-title")) {
-            result.hasExitTitle = true;
-            result.exitOnTitle = value;
-        } else if (name == QLatin1String("timeout")) {
-            if (!toInt(value, 1, 2147483647, &result.timeoutMs))
-                return badNumber("a positive number of milliseconds");
-        } else if (name == QLatin1String("screenshot")) {
-            result.screenshotFile = value;
-        } else if (name == QLatin1String("log")) {
-            result.logFile = value;
-        } else if (name == QLatin1String("help")) {
-            result.help = true;
-        }
-        if (!ok)
-            return badNumber("an unsigned 64-bit number");
     }
     *options = result;
     return true;

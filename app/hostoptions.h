@@ -28,6 +28,7 @@ struct HostOptions
     bool autoCloseBoxes = false;
     bool hasExitTitle = false;
     QString exitOnTitle;
+    bool exitWhenLoaded = false;
     int timeoutMs = 0; // 0: no time limit
     QString screenshotFile;
     QString logFile;

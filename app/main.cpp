@@ -26,6 +26,10 @@
 
 #include <cstdio>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace {
 
 const int kStartErrorExitCode = 2;
@@ -99,10 +103,24 @@ QStringList rawArguments(int argc, char **argv)
     return arguments;
 }
 
+// A page may hand over texts of several megabytes (images as data
+// addresses); each passes through the web channel, the plugin, the event log
+// and the window, in buffers of that size. With glibc's defaults every such
+// buffer is mapped afresh and its pages faulted in one by one, which cost more
+// than the work on the text; freed memory up to these sizes is kept for reuse.
+void keepLargeBuffersForReuse()
+{
+#ifdef __GLIBC__
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+#endif
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    keepLargeBuffersForReuse();
     // Options first, so that --help and bad options need no display.
     HostOptions options;
     QString error;
@@ -178,6 +196,8 @@ int main(int argc, char **argv)
     ScriptedRun run(&panelHost, &events);
     if (options.hasExitTitle)
         run.setExitTitle(options.exitOnTitle);
+    if (options.exitWhenLoaded)
+        run.setExitWhenLoaded();
     if (options.timeoutMs > 0)
         run.setTimeout(options.timeoutMs);
     if (!options.screenshotFile.isEmpty())

@@ -1,6 +1,7 @@
 #include "messagelog.h"
 
-#include <QDateTime>
+#include "localclock.h"
+
 #include <QFile>
 
 #include <cstdio>
@@ -31,8 +32,7 @@ const char *levelName(QtMsgType type)
 void writeLine(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     const QByteArray line = QStringLiteral("%1 %2 %3:%4 %5: %6\n")
-                                .arg(QDateTime::currentDateTime().toString(Qt::ISODateWithMs),
-                                     QLatin1String(levelName(type)),
+                                .arg(LocalClock::isoStamp(), QLatin1String(levelName(type)),
                                      QLatin1String(context.file ? context.file : "?"),
                                      QString::number(context.line),
                                      QLatin1String(context.function ? context.function : "?"),

@@ -1,6 +1,7 @@
 #include "panelhost.h"
 
 #include "eventlog.h"
+#include "hostlogging.h"
 #include "iclouddiskmgr.h"
 #include "oruwebpage.h"
 #include "oruwebview.h"
@@ -43,7 +44,7 @@ void PanelHost::open()
 {
     QWidget *panel = m_manager->createCloudDisk(m_window);
     if (!panel) {
-        qWarning("the cloud disk manager returned no panel");
+        qCWarning(lcHost) << "the cloud disk manager returned no panel";
         return;
     }
     const bool fresh = panel != m_panel;

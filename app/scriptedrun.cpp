@@ -1,6 +1,7 @@
 #include "scriptedrun.h"
 
 #include "eventlog.h"
+#include "hostlogging.h"
 #include "panelhost.h"
 
 #include <QCoreApplication>
@@ -40,6 +41,11 @@ void ScriptedRun::setScreenshotFile(const QString &fileName)
     m_screenshotFile = fileName;
 }
 
+void ScriptedRun::setExitWhenLoaded()
+{
+    m_exitWhenLoaded = true;
+}
+
 void ScriptedRun::finish(const QString &reason, int exitCode)
 {
     if (m_finished)
@@ -52,16 +58,21 @@ void ScriptedRun::finish(const QString &reason, int exitCode)
 
 void ScriptedRun::onTitleChanged(const QString &title)
 {
-    if (!m_hasExitTitle || title != m_exitTitle)
-        return;
-    // Work already queued (a deferred EDB opening, say) runs first.
-    QTimer::singleShot(0, this, [this] {
-        QTimer::singleShot(0, this, [this] { finish(QStringLiteral("title"), 0); });
+    if (m_hasExitTitle && title == m_exitTitle)
+        finishAfterQueuedWork(QStringLiteral("title"));
+}
+
+void ScriptedRun::finishAfterQueuedWork(const QString &reason)
+{
+    QTimer::singleShot(0, this, [this, reason] {
+        QTimer::singleShot(0, this, [this, reason] { finish(reason, 0); });
     });
 }
 
 void ScriptedRun::onPagesLoaded()
 {
+    if (m_exitWhenLoaded)
+        finishAfterQueuedWork(QStringLiteral("loaded"));
     if (m_screenshotFile.isEmpty() || m_screenshotPending)
         return;
     m_screenshotPending = true;
@@ -72,16 +83,16 @@ void ScriptedRun::saveScreenshot()
 {
     QWidget *panel = m_panelHost->panel();
     if (!panel) {
-        qWarning("no cloud disk panel to take a screenshot of");
+        qCWarning(lcHost) << "no cloud disk panel to take a screenshot of";
         finish(QStringLiteral("screenshot"), 1);
         return;
     }
     const QPixmap shot = panel->grab();
     if (!shot.save(m_screenshotFile, "PNG")) {
-        qWarning("cannot write the screenshot %s", qPrintable(m_screenshotFile));
+        qCWarning(lcHost).noquote() << "cannot write the screenshot" << m_screenshotFile;
         finish(QStringLiteral("screenshot"), 1);
         return;
     }
-    qInfo("screenshot of the cloud disk panel saved to %s", qPrintable(m_screenshotFile));
+    qCInfo(lcHost).noquote() << "screenshot of the cloud disk panel saved to" << m_screenshotFile;
     finish(QStringLiteral("screenshot"), 0);
 }

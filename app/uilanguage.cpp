@@ -1,5 +1,6 @@
 #include "uilanguage.h"
 
+#include "hostlogging.h"
 #include "orusettings.h"
 
 #include <QCoreApplication>
@@ -49,8 +50,8 @@ bool UiLanguage::apply(const QString &name)
     if (!translator->load(locale, QStringLiteral("classroom"), QStringLiteral("_"),
                           translationsDir())) {
         delete translator;
-        qWarning("no translation for the UI language %s in %s", qPrintable(name),
-                 qPrintable(translationsDir()));
+        qCWarning(lcHost).noquote()
+            << "no translation for the UI language" << name << "in" << translationsDir();
         return false;
     }
     QCoreApplication::installTranslator(translator);

@@ -192,4 +192,13 @@
         <translation>错误</translation>
     </message>
 </context>
+<context>
+    <name>ReceivedEvents</name>
+    <message numerus="yes">
+        <source>… %n earlier event(s) only in the event log</source>
+        <translation>
+            <numerusform>… 更早的 %n 个事件只在事件日志中</numerusform>
+        </translation>
+    </message>
+</context>
 </TS>

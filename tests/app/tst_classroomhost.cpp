@@ -142,6 +142,8 @@ private slots:
     void emptyCompanyDiskAndScreenshot();
     void timeoutEndsTheRun();
     void switchAfterCreatingThePanel();
+    void burstIsLoggedWholeBeforeTheRunQuits();
+    void exitWhenEveryPageHasLoaded();
 
 private:
     const HostRun &defaultPageRun();
@@ -188,6 +190,14 @@ void TestClassroomHost::startErrors_data()
         << QStringLiteral("--switch");
     QTest::newRow("value missing")
         << QStringList{QStringLiteral("--page-url")} << QStringLiteral("--page-url");
+    QTest::newRow("flag with a value") << QStringList{QStringLiteral("--master-classroom=1")}
+                                       << QStringLiteral("--master-classroom");
+    QTest::newRow("argument that is no option")
+        << QStringList{QStringLiteral("teacher")} << QStringLiteral("teacher");
+    QTest::newRow("bad value given first")
+        << QStringList{QStringLiteral("--role"), QStringLiteral("300"), QStringLiteral("--role"),
+                       QStringLiteral("1")}
+        << QStringLiteral("--role");
 }
 
 void TestClassroomHost::startErrors()
@@ -579,6 +589,44 @@ void TestClassroomHost::switchAfterCreatingThePanel()
     QVERIFY2(!tabs.isEmpty(), qPrintable(run.dump()));
     QVERIFY(run.indexOf(QStringLiteral("tab")) > run.indexOf(QStringLiteral("panel")));
     QCOMPARE(tabs.last().value(QLatin1String("title")).toString(), QStringLiteral("My CloudDisk"));
+}
+
+// The host's window shows events in batches; the event log still has every
+// one of a burst, in order, before the quit record.
+void TestClassroomHost::burstIsLoggedWholeBeforeTheRunQuits()
+{
+    const int burst = 1500;
+    const HostRun run = runHost({QStringLiteral("--page-url"),
+                                 testPage("burst.html") + QStringLiteral("?count=%1").arg(burst),
+                                 QStringLiteral("--policy"), QStringLiteral("AlwaysStay"),
+                                 QStringLiteral("--exit-on-title"), QStringLiteral("done")});
+    QVERIFY2(run.finished && run.exitCode == 0, qPrintable(run.dump().right(3000)));
+    QVERIFY(run.badLines.isEmpty());
+    const QList<QJsonObject> requests = run.signalsNamed(QStringLiteral("pdfShowRequested"));
+    QCOMPARE(requests.size(), burst);
+    for (int i = 0; i < burst; ++i) {
+        const QJsonArray expected{QStringLiteral("burst-%1").arg(i),
+                                  QStringLiteral("Book %1.pdf").arg(i),
+                                  QStringLiteral("pdf/%1.pdf").arg(i)};
+        QCOMPARE(args(requests.at(i)), expected);
+    }
+    QCOMPARE(run.events.last(),
+             (QJsonObject{{QStringLiteral("event"), QStringLiteral("quit")},
+                          {QStringLiteral("reason"), QStringLiteral("title")}}));
+}
+
+void TestClassroomHost::exitWhenEveryPageHasLoaded()
+{
+    const HostRun run = runHost({QStringLiteral("--page-url"), testPage("ready.html"),
+                                 QStringLiteral("--exit-when-loaded")});
+    QVERIFY2(run.finished && run.exitCode == 0, qPrintable(run.dump()));
+    QSet<int> pages;
+    for (const QJsonObject &event : run.ofKind(QStringLiteral("pageUrl")))
+        pages.insert(args(event).at(0).toInt());
+    QCOMPARE(pages, (QSet<int>{4, 5}));
+    QCOMPARE(run.events.last(),
+             (QJsonObject{{QStringLiteral("event"), QStringLiteral("quit")},
+                          {QStringLiteral("reason"), QStringLiteral("loaded")}}));
 }
 
 QTEST_MAIN(TestClassroomHost)

@@ -21,7 +21,7 @@
 
 #include <QComboBox>
 #include <QJsonDocument>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -56,6 +56,7 @@ private slots:
     void switchButtonsBringADiskToTheFront();
     void engineButtonsReachThePages();
     void listShowsWhatTheHostReceived();
+    void burstOfRequestsReachesTheListCompleteAndInOrder();
     void linksGoToTheDesktopOnlyInANormalRun_data();
     void linksGoToTheDesktopOnlyInANormalRun();
     void eventLogKeepsLongTextsWhole();
@@ -74,6 +75,7 @@ private:
     QList<QJsonObject> signalsNamed(const QString &name) const;
     QList<QJsonObject> eventsOfKind(const QString &kind) const;
     QStringList openedByBrowser() const;
+    QStringList listLines() const;
 
     QTemporaryDir m_dir;
     ExtensionSystem::PluginManager *m_plugins = nullptr;
@@ -209,6 +211,17 @@ QList<QJsonObject> TestHostWindow::signalsNamed(const QString &name) const
             found.append(event);
     }
     return found;
+}
+
+QStringList TestHostWindow::listLines() const
+{
+    QStringList lines;
+    const QListView *list = control<QListView>("receivedList");
+    if (!list || !list->model())
+        return lines;
+    for (int row = 0; row < list->model()->rowCount(); ++row)
+        lines.append(list->model()->index(row, 0).data().toString());
+    return lines;
 }
 
 QStringList TestHostWindow::openedByBrowser() const
@@ -350,9 +363,7 @@ void TestHostWindow::engineButtonsReachThePages()
 
 void TestHostWindow::listShowsWhatTheHostReceived()
 {
-    QListWidget *list = control<QListWidget>("receivedList");
-    QVERIFY(list);
-    const int before = list->count();
+    const int before = listLines().size();
     const QString data = QStringLiteral("data:image/png;base64,") + QString(5000, QLatin1Char('A'));
     runInPage(4, QStringLiteral("myCloudDiskWindow.openImgViewer('%1')").arg(data));
     QTRY_COMPARE_WITH_TIMEOUT(signalsNamed(QStringLiteral("imageShowRequested")).size(), 1,
@@ -363,13 +374,43 @@ void TestHostWindow::listShowsWhatTheHostReceived()
                  .value(QLatin1String("args"))
                  .toArray(),
              QJsonArray{data});
-    QStringList lines;
-    for (int i = before; i < list->count(); ++i)
-        lines.append(list->item(i)->text());
-    const QStringList shown = lines.filter(QStringLiteral("imageShowRequested("));
-    QCOMPARE(shown.size(), 1);
-    QVERIFY2(shown.first().size() < 200, qPrintable(shown.first()));
-    QVERIFY2(shown.first().contains(QString::number(data.size())), qPrintable(shown.first()));
+    QTRY_COMPARE(listLines().mid(before).filter(QStringLiteral("imageShowRequested(")).size(), 1);
+    const QString shown =
+        listLines().mid(before).filter(QStringLiteral("imageShowRequested(")).first();
+    QVERIFY2(shown.size() < 200, qPrintable(shown));
+    QVERIFY2(shown.contains(QString::number(data.size())), qPrintable(shown));
+}
+
+// The list adds events in batches; none may be lost or reordered on the way.
+void TestHostWindow::burstOfRequestsReachesTheListCompleteAndInOrder()
+{
+    const int burst = 600;
+    QComboBox *policies = control<QComboBox>("policyBox");
+    policies->setCurrentIndex(policies->findData(QStringLiteral("AlwaysStay")));
+    runInPage(4,
+              QStringLiteral("for (var i = 0; i < %1; ++i) "
+                             "myCloudDiskWindow.getPdfFile('burst-' + i, 'Book.pdf', 'b.pdf')")
+                  .arg(burst));
+    QTRY_COMPARE_WITH_TIMEOUT(signalsNamed(QStringLiteral("pdfShowRequested")).size(), burst,
+                              kLoadTimeoutMs);
+    QStringList expected;
+    for (int i = 0; i < burst; ++i)
+        expected.append(QStringLiteral("pdfShowRequested(\"burst-%1\"").arg(i));
+    const auto shownBurst = [this] {
+        QStringList found;
+        for (const QString &line : listLines()) {
+            const int at = line.indexOf(QLatin1String("pdfShowRequested(\"burst-"));
+            if (at >= 0)
+                found.append(line.mid(at, line.indexOf(QLatin1Char(','), at) - at));
+        }
+        return found;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(shownBurst().size(), burst, kLoadTimeoutMs);
+    QCOMPARE(shownBurst(), expected);
+    // The view follows the newest line.
+    const QListView *list = control<QListView>("receivedList");
+    const QModelIndex last = list->model()->index(list->model()->rowCount() - 1, 0);
+    QTRY_VERIFY(list->viewport()->rect().intersects(list->visualRect(last)));
 }
 
 void TestHostWindow::linksGoToTheDesktopOnlyInANormalRun_data()

@@ -1,0 +1,47 @@
+#ifndef RECEIVEDEVENTS_H
+#define RECEIVEDEVENTS_H
+
+#include <QAbstractListModel>
+#include <QStringList>
+#include <QTimer>
+
+// The lines of the host window's list of received events. Lines are queued
+// and added in batches, so that a burst of requests costs the list one
+// insertion and one repaint per batch instead of one per event. Only the
+// last lines are kept; a first line then says how many earlier ones are
+// only in the event log.
+class ReceivedEvents : public QAbstractListModel
+{
+    Q_OBJECT
+public:
+    static const int kDefaultMaxLines = 10000;
+    static const int kBatchIntervalMs = 75;
+
+    explicit ReceivedEvents(QObject *parent = nullptr, int maxLines = kDefaultMaxLines);
+
+    // Queues a line; it shows with the next batch.
+    void append(const QString &line);
+    // Adds the queued lines now.
+    void flush();
+
+    // Lines no longer kept.
+    int earlierCount() const { return m_earlier; }
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+
+signals:
+    // A batch was added; the view scrolls once per batch.
+    void batchAdded();
+
+private:
+    int noteRows() const { return m_earlier > 0 ? 1 : 0; }
+
+    const int m_maxLines;
+    QStringList m_lines;
+    QStringList m_queued;
+    int m_earlier = 0;
+    QTimer m_batchTimer;
+};
+
+#endif // RECEIVEDEVENTS_H

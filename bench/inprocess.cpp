@@ -1,0 +1,272 @@
+// In-process figures of the cloud disk panel, printed as "name value" lines:
+//   bench-inprocess relay   a page widget's request until the manager's signal,
+//                           against one bare signal-to-slot hop (ns per hop)
+//   bench-inprocess churn   createCloudDisk/destroyCloudDisk cycles: resident
+//                           memory, renderer processes, time per cycle
+//   bench-inprocess request one request from the bridge's slot on, with the
+//                           host's parts added one by one (µs per request)
+// Results only; nothing here passes or fails.
+#include "barechannelobject.h"
+
+#include "eventlog.h"
+#include "hostrecording.h"
+#include "hostwindow.h"
+#include "managersignals.h"
+#include "messagelog.h"
+#include "uilanguage.h"
+
+#include "clouddiskwidget.h"
+#include "cloudwebbridge.h"
+#include "clouddiskwidgetmgr.h"
+#include "coreengine.h"
+#include "orusettings.h"
+#include "oruwebview.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QUrl>
+#include <QtTest/QTest>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+const int kRelayCalls = 200000;
+const int kRelayRounds = 7;
+const int kChurnCycles = 200;
+const int kLoadWaitMs = 10000;
+const int kRequestCalls = 20000;
+const int kRequestRounds = 5;
+
+void dropInfo(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type != QtInfoMsg && type != QtDebugMsg)
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values.at(values.size() / 2);
+}
+
+qint64 residentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    }
+    return 0;
+}
+
+qint64 parentOf(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray text = stat.readAll();
+    // The name in parentheses may hold spaces; the fields after it do not.
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 1 ? fields.at(1).toLongLong() : 0;
+}
+
+// Chromium's renderer processes that descend from this process.
+int rendererCount()
+{
+    const qint64 self = QCoreApplication::applicationPid();
+    int count = 0;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool isPid = false;
+        const qint64 pid = entry.toLongLong(&isPid);
+        if (!isPid || pid == self)
+            continue;
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (!cmdline.open(QIODevice::ReadOnly) || !cmdline.readAll().contains("--type=renderer"))
+            continue;
+        for (qint64 up = parentOf(pid); up > 1; up = parentOf(up)) {
+            if (up == self) {
+                ++count;
+                break;
+            }
+        }
+    }
+    return count;
+}
+
+bool pagesLoaded(QWidget *panel)
+{
+    const QList<OruWebView *> views = panel->findChildren<OruWebView *>();
+    return !views.isEmpty() && std::all_of(views.begin(), views.end(), [](const OruWebView *view) {
+        return view->isLoadedFinished();
+    });
+}
+
+int relay()
+{
+    CloudDiskWidgetMgr manager;
+    QWidget *panel = manager.createCloudDisk(nullptr);
+    CloudDiskWidget *widget = panel->findChild<CloudDiskWidget *>();
+    if (!widget)
+        return 1;
+    int received = 0;
+    QObject::connect(&manager, &CloudDiskWidgetMgr::pdfShowRequested,
+                     [&received](QString, QString, QString) { ++received; });
+    BareChannelObject bare;
+    QObject::connect(
+        &bare, &BareChannelObject::pdfRequested,
+        [&received](const QString &, const QString &, const QString &) { ++received; });
+    const QString id = QStringLiteral("p1"), name = QStringLiteral("Book.pdf"),
+                  url = QStringLiteral("pdf/p1.pdf");
+    std::vector<double> ours, baseline;
+    QElapsedTimer timer;
+    // Alternating rounds after a warm-up one, so that drift hits both alike.
+    for (int round = 0; round <= kRelayRounds; ++round) {
+        timer.start();
+        for (int i = 0; i < kRelayCalls; ++i)
+            emit widget->pdfShowRequested(id, name, url);
+        const double oursNs = double(timer.nsecsElapsed()) / kRelayCalls;
+        timer.start();
+        for (int i = 0; i < kRelayCalls; ++i)
+            emit bare.pdfRequested(id, name, url);
+        const double bareNs = double(timer.nsecsElapsed()) / kRelayCalls;
+        if (round > 0) {
+            ours.push_back(oursNs);
+            baseline.push_back(bareNs);
+        }
+    }
+    if (received != 2 * kRelayCalls * (kRelayRounds + 1))
+        return 1;
+    std::printf("relay_ns %.1f\nrelay_baseline_ns %.1f\nrelay_rounds %d\n", median(ours),
+                median(baseline), kRelayRounds);
+    manager.destroyCloudDisk();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return 0;
+}
+
+int churn()
+{
+    QWidget host;
+    host.resize(400, 300);
+    host.show();
+    CloudDiskWidgetMgr manager;
+    const int renderersBefore = rendererCount();
+    qint64 afterTen = 0;
+    QElapsedTimer timer;
+    timer.start();
+    for (int cycle = 1; cycle <= kChurnCycles; ++cycle) {
+        QWidget *panel = manager.createCloudDisk(&host);
+        panel->show();
+        QElapsedTimer waited;
+        waited.start();
+        while (!pagesLoaded(panel) && waited.elapsed() < kLoadWaitMs)
+            QTest::qWait(5);
+        if (!pagesLoaded(panel)) {
+            std::fprintf(stderr, "churn: the pages of cycle %d did not load\n", cycle);
+            return 1;
+        }
+        manager.destroyCloudDisk();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QTest::qWait(5);
+        if (cycle == 10)
+            afterTen = residentKiB();
+    }
+    const double msPerCycle = double(timer.elapsed()) / kChurnCycles;
+    const qint64 afterAll = residentKiB();
+    // Renderers end on their own schedule once their pages are gone.
+    QElapsedTimer settle;
+    settle.start();
+    while (rendererCount() > renderersBefore && settle.elapsed() < 10000)
+        QTest::qWait(50);
+    std::printf("churn_rss10_kib %lld\nchurn_rss200_kib %lld\nchurn_renderers_before %d\n"
+                "churn_renderers_after %d\nchurn_ms_per_cycle %.1f\n",
+                afterTen, afterAll, renderersBefore, rendererCount(), msPerCycle);
+    return 0;
+}
+
+// The median cost of one getPdfFile request through the bridge, the page
+// widget and the manager, with whatever is connected to the manager so far.
+// The window's queued lines are added (and painted) inside the timing.
+double requestMicroseconds(CloudWebBridge *bridge)
+{
+    const QString id = QStringLiteral("p1"), name = QStringLiteral("Book.pdf"),
+                  url = QStringLiteral("pdf/p1.pdf");
+    std::vector<double> rounds;
+    QElapsedTimer timer;
+    for (int round = 0; round <= kRequestRounds; ++round) {
+        timer.start();
+        for (int i = 0; i < kRequestCalls; ++i) {
+            bridge->getPdfFile(id, name, url);
+            if (i % 500 == 0)
+                QCoreApplication::processEvents();
+        }
+        QCoreApplication::processEvents();
+        if (round > 0)
+            rounds.push_back(double(timer.nsecsElapsed()) / 1000 / kRequestCalls);
+    }
+    return median(rounds);
+}
+
+int request()
+{
+    QTemporaryDir dir;
+    OruSettings::instance()->setSetting(QStringLiteral("Courseware/ClouddiskPolicy"),
+                                        QStringLiteral("AlwaysStay"));
+    CloudDiskWidgetMgr manager;
+    QWidget *panel = manager.createCloudDisk(nullptr);
+    CloudWebBridge *bridge = panel->findChild<CloudWebBridge *>();
+    if (!bridge)
+        return 1;
+    // The plugin alone, its log lines composed but dropped.
+    std::printf("request_plugin_us %.2f\n", requestMicroseconds(bridge));
+    QString error;
+    if (!MessageLog::install(dir.filePath(QStringLiteral("host.log")), &error))
+        return 1;
+    std::printf("request_logline_us %.2f\n", requestMicroseconds(bridge));
+    EventLog events;
+    ManagerSignals managerSignals;
+    if (!events.open(dir.filePath(QStringLiteral("events.jsonl")), &error) ||
+        !managerSignals.connectTo(&manager, &error))
+        return 1;
+    HostRecording::recordManagerSignals(&managerSignals, &events);
+    std::printf("request_eventlog_us %.2f\n", requestMicroseconds(bridge));
+    UiLanguage language;
+    HostWindow window(&language);
+    window.show();
+    QObject::connect(&events, &EventLog::recorded, &window, &HostWindow::addEvent);
+    std::printf("request_window_us %.2f\n", requestMicroseconds(bridge));
+    qInstallMessageHandler(dropInfo);
+    manager.destroyCloudDisk();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    const QString mode = app.arguments().value(1);
+    QTemporaryDir dir;
+    OruSettings::setFilePath(dir.filePath(QStringLiteral("settings.ini")));
+    OruEngine::CoreEngine::instance()->setCloudDiskPageBaseUrl(
+        QUrl::fromLocalFile(QStringLiteral(BENCH_DATA_DIR "/road-page.html")).toString());
+    qInstallMessageHandler(dropInfo);
+    if (mode == QLatin1String("relay"))
+        return relay();
+    if (mode == QLatin1String("churn"))
+        return churn();
+    if (mode == QLatin1String("request"))
+        return request();
+    std::fprintf(stderr, "usage: bench-inprocess relay|churn|request\n");
+    return 2;
+}
