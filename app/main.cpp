@@ -132,6 +132,7 @@ int main(int argc, char **argv)
     }
 
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps); // @2x images on dense screens
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("classroom-host"));
     QApplication::setOrganizationName(QStringLiteral("classroom"));

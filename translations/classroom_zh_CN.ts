@@ -19,6 +19,14 @@
         <source>Library</source>
         <translation>资料库</translation>
     </message>
+    <message>
+        <source>Cloud disk</source>
+        <translation>云盘</translation>
+    </message>
+    <message>
+        <source>Close cloud disk</source>
+        <translation>关闭云盘</translation>
+    </message>
 </context>
 <context>
     <name>CloudDiskWidget</name>

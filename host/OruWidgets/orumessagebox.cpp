@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QStyle>
 #include <QTimer>
@@ -192,8 +193,10 @@ OruMessageBox::Theme OruMessageBox::theme() const
 int OruMessageBox::exec()
 {
     m_result = NoButton;
+    // The box may be deleted inside the event loop, with its parent.
+    QPointer<OruMessageBox> self(this);
     QDialog::exec();
-    return m_result;
+    return self ? m_result : int(NoButton);
 }
 
 void OruMessageBox::showEvent(QShowEvent *event)

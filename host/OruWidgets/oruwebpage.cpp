@@ -1,6 +1,8 @@
 #include "oruwebpage.h"
 
 #include <QDesktopServices>
+#include <QTimer>
+#include <QWebEngineProfile>
 #include <QWebChannel>
 #include <QtDebug>
 
@@ -10,15 +12,23 @@ namespace {
 
 // The page a new window would get: it only catches the address the window
 // was opened for and hands it to its owner. Qt asks for the new page before
-// it tells the address, so this is the only place to learn it.
+// it tells the address, so this is the only place to learn it. A window that
+// never navigates (window.open(''), or opened and closed again) would keep a
+// whole page alive, so it goes after a short time or when it closes.
 class WindowRequestPage : public QWebEnginePage
 {
 public:
-    WindowRequestPage(QWebEngineProfile *profile, QObject *parent,
+    WindowRequestPage(QWebEngineProfile *profile, QObject *parent, int timeoutMs,
                       std::function<void(const QUrl &)> onRequest)
         : QWebEnginePage(profile, parent)
         , m_onRequest(std::move(onRequest))
-    { }
+    {
+        connect(this, &QWebEnginePage::windowCloseRequested, this, &QObject::deleteLater);
+        QTimer::singleShot(timeoutMs, this, [this] {
+            m_onRequest = nullptr;
+            deleteLater();
+        });
+    }
 
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType, bool isMainFrame) override
@@ -43,6 +53,10 @@ bool isWebScheme(const QUrl &url)
 }
 
 } // namespace
+
+const int OruWebPage::windowRequestTimeoutMs;
+const int OruWebPage::maxPendingWindowRequests;
+const int OruWebPage::desktopIntervalMs;
 
 OruWebPage::OruWebPage(QObject *parent)
     : QWebEnginePage(parent)
@@ -114,6 +128,24 @@ void OruWebPage::updateBridgeAccess(const QUrl &mainFrameUrl)
         setWebChannel(wanted);
 }
 
+int OruWebPage::pendingWindowRequests() const
+{
+    return m_pendingWindowRequests;
+}
+
+bool OruWebPage::isEngineScheme(const QUrl &url) const
+{
+    static const char *const shownSchemes[] = {"http",  "https", "file", "qrc",
+                                               "about", "data",  "blob", "filesystem"};
+    const QString scheme = url.scheme().toLower();
+    for (const char *shown : shownSchemes) {
+        if (scheme == QLatin1String(shown))
+            return true;
+    }
+    // A scheme the application serves itself is shown in the page too.
+    return profile()->urlSchemeHandler(scheme.toLatin1()) != nullptr;
+}
+
 OruWebPage::LinkDecision OruWebPage::decide(const QUrl &url, NavigationType type) const
 {
     switch (m_policy) {
@@ -135,6 +167,13 @@ void OruWebPage::handToDesktop(const QUrl &url)
         qInfo() << "OruWebPage: dropped a link that is not http(s):" << url.toDisplayString();
         return;
     }
+    // Bounds what a page can start on the desktop, whatever it tries.
+    if (m_lastHandOff.isValid() && !m_lastHandOff.hasExpired(desktopIntervalMs)) {
+        qInfo() << "OruWebPage: dropped a link, the last one went to the desktop less than"
+                << desktopIntervalMs << "ms ago:" << url.toDisplayString();
+        return;
+    }
+    m_lastHandOff.start();
     qInfo() << "OruWebPage: opening on the desktop:" << url.toDisplayString();
     QDesktopServices::openUrl(url);
     emit linkHandedToDesktop(url);
@@ -142,6 +181,14 @@ void OruWebPage::handToDesktop(const QUrl &url)
 
 bool OruWebPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)
 {
+    // The engine would give an address it cannot show to the desktop by
+    // itself, past the policy and the host's hand-off; only http(s) goes
+    // there, and only through handToDesktop().
+    if (!isEngineScheme(url)) {
+        qInfo() << "OruWebPage: dropped an address the page cannot show:" << url.toDisplayString();
+        return false;
+    }
+
     // Frames inside the document load what the document asks for; they never
     // see the published objects.
     if (!isMainFrame)
@@ -167,7 +214,16 @@ bool OruWebPage::acceptNavigationRequest(const QUrl &url, NavigationType type, b
 QWebEnginePage *OruWebPage::createWindow(WebWindowType type)
 {
     Q_UNUSED(type)
-    return new WindowRequestPage(profile(), this, [this](const QUrl &url) { openWindowUrl(url); });
+    if (m_pendingWindowRequests >= maxPendingWindowRequests) {
+        qInfo() << "OruWebPage: refused a new window," << m_pendingWindowRequests
+                << "are still waiting for their address";
+        return nullptr;
+    }
+    auto *request = new WindowRequestPage(profile(), this, windowRequestTimeoutMs,
+                                          [this](const QUrl &url) { openWindowUrl(url); });
+    ++m_pendingWindowRequests;
+    connect(request, &QObject::destroyed, this, [this] { --m_pendingWindowRequests; });
+    return request;
 }
 
 void OruWebPage::openWindowUrl(const QUrl &url)

@@ -1,6 +1,7 @@
 #ifndef ORUWEBPAGE_H
 #define ORUWEBPAGE_H
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QUrl>
 #include <QWebEnginePage>
@@ -10,8 +11,12 @@ class QWebChannel;
 // A web page that decides where the links of its document may lead.
 // The policy applies to main-frame navigations and new windows; frames inside
 // a document load freely. The host's own load() calls always open. Whatever
-// goes to the desktop goes only when its scheme is http or https; anything
-// else is dropped with a log line. A new window never gets a view of its own.
+// goes to the desktop goes only when its scheme is http or https, and at most
+// once a second; anything else is dropped with a log line. An address of a
+// scheme the engine cannot show itself is never followed, from any frame (the
+// engine would hand it to the desktop on its own). A new window never gets a
+// view of its own: a window request that learns no address in time, or that
+// the page closes again, is deleted, and only a few may wait at once.
 class OruWebPage : public QWebEnginePage
 {
     Q_OBJECT
@@ -26,6 +31,13 @@ public:
                               // go to the desktop's browser
     };
     Q_ENUM(OpenLinkPolicy)
+
+    // How long a new window may take to tell its address, how many window
+    // requests may wait at once, and the least time between two desktop
+    // hand-offs.
+    static const int windowRequestTimeoutMs = 2000;
+    static const int maxPendingWindowRequests = 4;
+    static const int desktopIntervalMs = 1000;
 
     explicit OruWebPage(QObject *parent = nullptr);
     ~OruWebPage() override;
@@ -44,6 +56,9 @@ public:
     void setBridgeChannel(QWebChannel *channel);
     QWebChannel *bridgeChannel() const;
 
+    // Window requests that still wait for their address.
+    int pendingWindowRequests() const;
+
 signals:
     void consoleMessage(int level, const QString &message, int lineNumber, const QString &sourceId);
     // A link that the policy handed to the desktop.
@@ -59,6 +74,7 @@ private:
     enum class LinkDecision { Open, Desktop, Drop };
 
     static int defaultPort(const QUrl &url);
+    bool isEngineScheme(const QUrl &url) const;
     LinkDecision decide(const QUrl &url, NavigationType type) const;
     void handToDesktop(const QUrl &url);
     void openWindowUrl(const QUrl &url);
@@ -67,6 +83,8 @@ private:
     OpenLinkPolicy m_policy = OpenInView;
     QUrl m_homeUrl;
     QPointer<QWebChannel> m_bridgeChannel;
+    QElapsedTimer m_lastHandOff;
+    int m_pendingWindowRequests = 0;
 };
 
 #endif // ORUWEBPAGE_H

@@ -15,6 +15,7 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <QPushButton>
+#include <QtMath>
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
@@ -55,9 +56,29 @@ const char kReloadBtnStyle[] =
     "QPushButton#reloadBtn:hover {color: #00bb75;"
     "background: url(:/clouddisk/images/reload-hover.png) no-repeat left center;}";
 
+// The padding leaves a content box of exactly each image's own size (12 and
+// 10 px, centred as before). Qt 5's icons count an @2x file's device pixels as
+// its size: in a bigger box they would draw the @2x cross at twice the size.
 const char kCloseBtnStyle[] =
-    "QPushButton#closeBtn {border: none;image: url(:/clouddisk/images/close.png);}"
-    "QPushButton#closeBtn:hover {image: url(:/clouddisk/images/close-hover.png);}";
+    "QPushButton#closeBtn {border: none;padding: 6px;image: url(:/clouddisk/images/close.png);}"
+    "QPushButton#closeBtn:hover {padding: 7px;image: url(:/clouddisk/images/close-hover.png);}";
+
+// The host's shadow drawn for the screen's density: Qt's own lookup of "@Nx"
+// files does not reach a plain QPixmap, so try the same names it would.
+QPixmap shadowPixmap(qreal devicePixelRatio)
+{
+    const QString base = QString::fromLatin1(kShadowImage);
+    for (int n = qMin(qCeil(devicePixelRatio), 3); n > 1; --n) {
+        QString name = base;
+        name.insert(name.lastIndexOf(QLatin1Char('.')), QStringLiteral("@%1x").arg(n));
+        QPixmap pixmap(name);
+        if (!pixmap.isNull()) {
+            pixmap.setDevicePixelRatio(n);
+            return pixmap;
+        }
+    }
+    return QPixmap(base);
+}
 
 // A teacher (on the main or a second device) sees the school's disk only when
 // the lesson belongs to a school.
@@ -81,6 +102,7 @@ CloudDiskTabWidget::CloudDiskTabWidget(QWidget *parent)
 {
     setWindowFlags(Qt::FramelessWindowHint | Qt::Tool);
     setAttribute(Qt::WA_TranslucentBackground, true);
+    setAccessibleName(tr("Cloud disk"));
 
     m_cloudDiskTypes = tabTypesForLocalUser();
     initTabs();
@@ -89,6 +111,7 @@ CloudDiskTabWidget::CloudDiskTabWidget(QWidget *parent)
     m_reloadBtn->setObjectName(QStringLiteral("reloadBtn"));
     m_reloadBtn->setFixedSize(80, 24);
     m_reloadBtn->setText(tr("Reload"));
+    m_reloadBtn->setAccessibleName(tr("Reload"));
     m_reloadBtn->show();
     m_reloadBtn->raise();
     m_reloadBtn->setStyleSheet(QLatin1String(kReloadBtnStyle));
@@ -97,6 +120,8 @@ CloudDiskTabWidget::CloudDiskTabWidget(QWidget *parent)
     m_closeBtn = new QPushButton(this);
     m_closeBtn->setObjectName(QStringLiteral("closeBtn"));
     m_closeBtn->setFixedSize(24, 24);
+    // It shows only a cross: a screen reader needs the words.
+    m_closeBtn->setAccessibleName(tr("Close cloud disk"));
     m_closeBtn->show();
     m_closeBtn->raise();
     m_closeBtn->setStyleSheet(QLatin1String(kCloseBtnStyle));
@@ -193,10 +218,12 @@ void CloudDiskTabWidget::paintEvent(QPaintEvent *event)
         painter.setRenderHint(QPainter::Antialiasing, true);
         painter.fillPath(path, QBrush(QColor(QStringLiteral("#393b42"))));
 
-        const QPixmap shadow(QString::fromLatin1(kShadowImage));
+        const QPixmap shadow = shadowPixmap(devicePixelRatioF());
         if (!shadow.isNull()) {
+            // The source margins count the image's own pixels.
             const QMargins band(kShadowBand, kShadowBand, kShadowBand, kShadowBand);
-            qDrawBorderPixmap(&painter, rect(), band, shadow, shadow.rect(), band);
+            const int scale = qRound(shadow.devicePixelRatioF());
+            qDrawBorderPixmap(&painter, rect(), band, shadow, shadow.rect(), band * scale);
         }
     }
     QWidget::paintEvent(event);

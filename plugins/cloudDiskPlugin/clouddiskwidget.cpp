@@ -21,6 +21,7 @@
 #include <QtNumeric>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWebEngineSettings>
 
 #include <cmath>
 #include <limits>
@@ -83,6 +84,10 @@ CloudDiskWidget::CloudDiskWidget(QWidget *parent)
 
     m_webView = new OruWebView(this);
     m_webView->webPage()->setOpenLinkPolicy(static_cast<OruWebPage::OpenLinkPolicy>(3));
+    // Windows and the links they carry to the desktop only from a user's
+    // click: no frame of the page may open them on its own.
+    m_webView->page()->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows,
+                                                false);
     // The page's script must find the bridge from the very first load.
     m_webBridge = new CloudWebBridge(m_webView, this);
     m_webView->registerObject(m_webBridge, QStringLiteral("myCloudDiskWindow"));

@@ -6,6 +6,7 @@
 #include <QDebug>
 #include <QFlags>
 #include <QMessageBox>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <QtGlobal>
@@ -54,10 +55,15 @@ private:
                                                  QFlags<OruMessageBox::StandardButton> buttons,
                                                  OruMessageBox::StandardButton defaultButton)
     {
-        ThemeMessageBox box(parent, title, text, buttons, defaultButton);
-        box.setIcon(icon);
+        // On the heap: the parent may be deleted inside exec()'s event loop
+        // (the panel dropped while the box is open), and it takes the box
+        // with it. A stack box would then be deleted twice.
+        QPointer<ThemeMessageBox> box = new ThemeMessageBox(parent, title, text, buttons,
+                                                            defaultButton);
+        box->setIcon(icon);
         qInfo() << "ThemeMessageBox shown" << title << text;
-        const int result = box.exec();
+        const int result = box->exec();
+        delete box.data();
         return static_cast<OruMessageBox::StandardButton>(result);
     }
 };

@@ -1,5 +1,6 @@
 // The classroom host's window at run time, in process: the real plugin's
 // panel on a small test page, driven through the window's own controls.
+#include "../desktopopener.h"
 #include "desktoplinks.h"
 #include "eventlog.h"
 #include "hostrecording.h"
@@ -92,12 +93,7 @@ void TestHostWindow::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     // A stand-in browser that only notes the addresses it is given.
-    QFile browser(m_dir.filePath(QStringLiteral("xdg-open")));
-    QVERIFY(browser.open(QIODevice::WriteOnly));
-    browser.write("#!/bin/sh\necho \"$1\" >> \"$(dirname \"$0\")/opened.txt\"\n");
-    browser.close();
-    browser.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    qputenv("PATH", QFile::encodeName(m_dir.path()) + ':' + qgetenv("PATH"));
+    QVERIFY(installRecordingOpener(m_dir.path(), QStringLiteral("opened.txt")));
 
     OruSettings::setFilePath(m_dir.filePath(QStringLiteral("host.ini")));
     UiLanguage::setTranslationsDir(QStringLiteral(CLASSROOM_BUILD_DIR "/translations"));

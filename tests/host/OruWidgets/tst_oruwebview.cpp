@@ -64,6 +64,18 @@ public:
 
 namespace {
 const int loadTimeout = 20000;
+
+QStringList &pageLines()
+{
+    static QStringList lines;
+    return lines;
+}
+
+void notePageLine(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtInfoMsg && message.startsWith(QLatin1String("OruWebPage:")))
+        pageLines() << message;
+}
 const QStringList desktopSchemes = {QStringLiteral("http"), QStringLiteral("https"),
                                     QStringLiteral("file"), QStringLiteral("ftp")};
 } // namespace
@@ -87,6 +99,9 @@ private slots:
     void foreignLinksGoToDesktop_data();
     void foreignLinksGoToDesktop();
     void consoleMessagesAreReported();
+    void desktopHandOffsAreSpaced();
+    void windowRequestsAreBounded_data();
+    void windowRequestsAreBounded();
 
 private:
     void makeView();
@@ -256,6 +271,26 @@ void TestOruWebView::navigationDecision_data()
     QTest::newRow("0 foreign link") << 0 << foreign << link << true << true << false;
     QTest::newRow("2 home link") << 2 << home << link << true << false << true;
     QTest::newRow("2 home script navigation") << 2 << home << other << true << true << false;
+
+    // The engine hands a scheme it cannot show to the desktop on its own:
+    // such addresses are never accepted, from any frame, under any policy.
+    const QUrl mailto(QStringLiteral("mailto:teacher@school.example"));
+    const QUrl custom(QStringLiteral("classroomx://open?lesson=1"));
+    const QUrl ssh(QStringLiteral("ssh://disk.example/"));
+    QTest::newRow("3 mailto frame") << 3 << mailto << link << false << false << false;
+    QTest::newRow("3 custom scheme frame") << 3 << custom << other << false << false << false;
+    QTest::newRow("3 custom scheme link") << 3 << custom << link << true << false << false;
+    QTest::newRow("0 ssh link") << 0 << ssh << link << true << false << false;
+    QTest::newRow("0 ssh frame") << 0 << ssh << link << false << false << false;
+    QTest::newRow("3 custom scheme host load") << 3 << custom << typed << true << false << false;
+    // Frames may still show what the engine shows itself.
+    QTest::newRow("3 data frame") << 3 << QUrl(QStringLiteral("data:text/html,<p>x</p>")) << other
+                                  << false << true << false;
+    QTest::newRow("3 about:blank frame")
+        << 3 << QUrl(QStringLiteral("about:blank")) << other << false << true << false;
+    QTest::newRow("3 blob frame") << 3
+                                  << QUrl(QStringLiteral("blob:http://disk.example:8080/3c0e2a1b"))
+                                  << other << false << true << false;
 }
 
 void TestOruWebView::navigationDecision()
@@ -272,11 +307,17 @@ void TestOruWebView::navigationDecision()
     page.setOpenLinkPolicy(static_cast<OruWebPage::OpenLinkPolicy>(policy));
     QSignalSpy handedSpy(&page, &OruWebPage::linkHandedToDesktop);
 
-    QCOMPARE(page.acceptNavigationRequest(url, static_cast<QWebEnginePage::NavigationType>(type),
-                                          mainFrame),
-             accepted);
+    pageLines().clear();
+    const QtMessageHandler previous = qInstallMessageHandler(notePageLine);
+    const bool result = page.acceptNavigationRequest(
+        url, static_cast<QWebEnginePage::NavigationType>(type), mainFrame);
+    qInstallMessageHandler(previous);
+    QCOMPARE(result, accepted);
     QCOMPARE(m_desktop.urls, handed ? QList<QUrl>{url} : QList<QUrl>{});
     QCOMPARE(handedSpy.count(), handed ? 1 : 0);
+    // Whatever is not followed in the view leaves one line: where it went or
+    // why it was dropped.
+    QCOMPARE(pageLines().size(), accepted ? 0 : 1);
 }
 
 void TestOruWebView::foreignLinksGoToDesktop_data()
@@ -332,6 +373,96 @@ void TestOruWebView::consoleMessagesAreReported()
     QTRY_COMPARE(console.count(), 1);
     QCOMPARE(console.at(0).at(0).toInt(), int(QWebEnginePage::WarningMessageLevel));
     QCOMPARE(console.at(0).at(1).toString(), QStringLiteral("careful"));
+}
+
+void TestOruWebView::desktopHandOffsAreSpaced()
+{
+    DecidingPage page;
+    page.setHomeUrl(QUrl(QStringLiteral("http://disk.example:8080/pages/home.html")));
+    page.setOpenLinkPolicy(OruWebPage::DesktopForForeign);
+    const auto link = QWebEnginePage::NavigationTypeLinkClicked;
+    QList<QUrl> expected;
+    for (int i = 0; i < 5; ++i) {
+        const QUrl url(QStringLiteral("https://elsewhere.example/%1").arg(i));
+        QVERIFY(!page.acceptNavigationRequest(url, link, true));
+        if (i == 0)
+            expected << url;
+    }
+    QCOMPARE(m_desktop.urls, expected);
+
+    // Once the interval is over the next one goes.
+    QTest::qWait(OruWebPage::desktopIntervalMs + 100);
+    const QUrl later(QStringLiteral("https://elsewhere.example/later"));
+    QVERIFY(!page.acceptNavigationRequest(later, link, true));
+    QCOMPARE(m_desktop.urls, expected << later);
+}
+
+namespace {
+qint64 residentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+} // namespace
+
+void TestOruWebView::windowRequestsAreBounded_data()
+{
+    QTest::addColumn<QString>("openOne");
+    QTest::newRow("empty address") << QStringLiteral("window.open('')");
+    QTest::newRow("about:blank") << QStringLiteral("window.open('about:blank')");
+    QTest::newRow("opened and closed")
+        << QStringLiteral("var w = window.open(''); if (w) w.close()");
+}
+
+void TestOruWebView::windowRequestsAreBounded()
+{
+    QFETCH(QString, openOne);
+
+    // Windows that never navigate, with the engine's default settings (a
+    // page may open windows without a click).
+    m_view->loadHtml(m_home->url(QStringLiteral("links.html")).toString());
+    QTRY_COMPARE_WITH_TIMEOUT(m_view->title(), QStringLiteral("links"), loadTimeout);
+    OruWebPage *page = m_view->webPage();
+    const qint64 before = residentKiB();
+    QVERIFY(before > 0);
+
+    int mostPending = 0;
+    int opened = 0;
+    for (int wave = 0; wave < 20; ++wave) {
+        QVariant count;
+        bool done = false;
+        page->runJavaScript(QStringLiteral("(function () { var n = 0; for (var i = 0; i < 50; "
+                                           "++i) { %1; n += 1; } return n; })()")
+                                .arg(openOne),
+                            [&](const QVariant &value) {
+                                count = value;
+                                done = true;
+                            });
+        QTRY_VERIFY_WITH_TIMEOUT(done, loadTimeout);
+        opened += count.toInt();
+        mostPending = qMax(mostPending, page->pendingWindowRequests());
+        mostPending = qMax(mostPending, page->findChildren<QWebEnginePage *>().size());
+    }
+    QCOMPARE(opened, 1000);
+    QVERIFY2(mostPending <= OruWebPage::maxPendingWindowRequests,
+             qPrintable(QString::number(mostPending)));
+
+    // Every request goes, none ever navigated, nothing reached the desktop,
+    // and the document is still the same.
+    QTRY_COMPARE_WITH_TIMEOUT(page->pendingWindowRequests(), 0, loadTimeout);
+    QTRY_COMPARE_WITH_TIMEOUT(page->findChildren<QWebEnginePage *>().size(), 0, loadTimeout);
+    QVERIFY(m_desktop.urls.isEmpty());
+    QCOMPARE(m_view->title(), QStringLiteral("links"));
+    const qint64 after = residentKiB();
+    qInfo("resident memory before and after 1000 windows: %lld KiB, %lld KiB", before, after);
+    // Each window that lived on would keep a page of a few megabytes.
+    QVERIFY2(after - before < 64 * 1024, qPrintable(QString::number(after - before)));
 }
 
 QTEST_MAIN(TestOruWebView)

@@ -28,6 +28,8 @@ const SourceText kSourceTexts[] = {
     {"CloudDiskTabWidget", "Reload"},
     {"CloudDiskTabWidget", "My CloudDisk"},
     {"CloudDiskTabWidget", "Company CloudDisk"},
+    {"CloudDiskTabWidget", "Cloud disk"},
+    {"CloudDiskTabWidget", "Close cloud disk"},
     {"CloudDiskWidget", "Loading"},
     {"CloudDiskWidget", "Unable to open file %1, parameter error!"},
     {"CloudDiskWidget", "Cannot open image file in double teacher master classroom."},
@@ -55,7 +57,16 @@ public:
     }
 };
 
-enum Place { TabTitles, ReloadButton, SpinnerText, ThirdPartyBox, ImageBox, EdbBox, EdbInfoBox };
+enum Place {
+    TabTitles,
+    ReloadButton,
+    AccessibleNames,
+    SpinnerText,
+    ThirdPartyBox,
+    ImageBox,
+    EdbBox,
+    EdbInfoBox
+};
 
 } // namespace
 
@@ -119,6 +130,11 @@ QStringList TestTranslatedTexts::textsAt(Place place)
     }
     case ReloadButton:
         return QStringList(m_panel->findChild<QPushButton *>(QStringLiteral("reloadBtn"))->text());
+    case AccessibleNames:
+        return QStringList{
+            m_panel->accessibleName(),
+            m_panel->findChild<QPushButton *>(QStringLiteral("reloadBtn"))->accessibleName(),
+            m_panel->findChild<QPushButton *>(QStringLiteral("closeBtn"))->accessibleName()};
     case SpinnerText:
         m_page->startLoading();
         return QStringList(m_page->findChild<WaitingSpinnerWidget *>()->text());
@@ -148,6 +164,8 @@ void TestTranslatedTexts::shownTexts_data()
     QTest::newRow("tab titles") << TabTitles
                                 << QStringList{"<Company CloudDisk>", "<My CloudDisk>"};
     QTest::newRow("reload button") << ReloadButton << QStringList{"<Reload>"};
+    QTest::newRow("accessible names")
+        << AccessibleNames << QStringList{"<Cloud disk>", "<Reload>", "<Close cloud disk>"};
     QTest::newRow("spinner") << SpinnerText << QStringList{"<Loading>"};
     // The file name goes in after the look-up, and is not scanned again.
     QTest::newRow("third-party warning")

@@ -1,0 +1,323 @@
+// What the documents in a page widget's view can start on the desktop and do
+// to the top document, with pages from two loopback origins and real clicks:
+// only http(s) ever reaches the desktop, only through the one hand-off (the
+// handler the host installs), from a frame only after a click, and a frame
+// cannot replace the top document without one.
+#include "../../desktopopener.h"
+#include "../../host/OruWidgets/localhttpserver.h"
+#include "clouddiskpagetest.h"
+#include "clouddisktesthelpers.h"
+#include "clouddiskwidget.h"
+#include "orusettings.h"
+#include "oruwebview.h"
+
+#include <QDesktopServices>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QUrlQuery>
+#include <QtTest>
+
+#include <functional>
+
+using namespace CloudDiskPageTest;
+
+namespace {
+const int kLoadTimeoutMs = 20000;
+// Time given to anything that should not happen before the test says it did not.
+const int kQuietMs = 1000;
+const char *const kHandOffSchemes[] = {"http", "https"};
+
+// The host's one hand-off to the desktop.
+class HandOff : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl &url) { urls << url; }
+};
+} // namespace
+
+class TestFrameSafety : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void whatReachesTheDesktop_data();
+    void whatReachesTheDesktop();
+    void burstOfWindows_data();
+    void burstOfWindows();
+    void foreignFrameMovesTopDocument_data();
+    void foreignFrameMovesTopDocument();
+    void bridgeUnreachableFromForeignFrames_data();
+    void bridgeUnreachableFromForeignFrames();
+
+private:
+    // Loads the actor page with the given query into a fresh page widget and
+    // waits until it reports the title `until`.
+    void loadActor(const QString &frame, const QString &how, const QString &when,
+                   const QString &href, int count, const QString &until);
+    void loadPage(const QUrl &page, const std::function<bool(const QString &)> &until);
+    void clickInView();
+    QStringList launchedOutsideHandOff() const;
+
+    QTemporaryDir m_dir;
+    LocalHttpServer *m_home = nullptr;
+    LocalHttpServer *m_foreign = nullptr;
+    HandOff m_handOff;
+    CloudDiskWidget *m_widget = nullptr;
+    OruWebView *m_view = nullptr;
+};
+
+void TestFrameSafety::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    OruSettings::setFilePath(m_dir.filePath(QStringLiteral("settings.ini")));
+    m_home = new LocalHttpServer(QStringLiteral(TEST_DATA_DIR), this);
+    m_foreign = new LocalHttpServer(QStringLiteral(TEST_DATA_DIR), this);
+    QVERIFY(m_home->start());
+    QVERIFY(m_foreign->start());
+    for (const char *scheme : kHandOffSchemes)
+        QDesktopServices::setUrlHandler(QLatin1String(scheme), &m_handOff, "open");
+
+    // Whatever reaches the desktop past the hand-off starts xdg-open.
+    QVERIFY(installRecordingOpener(m_dir.path(), QStringLiteral("launched.txt")));
+}
+
+void TestFrameSafety::cleanupTestCase()
+{
+    for (const char *scheme : kHandOffSchemes)
+        QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
+}
+
+void TestFrameSafety::init()
+{
+    m_handOff.urls.clear();
+    QFile::remove(m_dir.filePath(QStringLiteral("launched.txt")));
+}
+
+void TestFrameSafety::cleanup()
+{
+    delete m_widget;
+    m_widget = nullptr;
+    m_view = nullptr;
+    flushDeferredDeletes();
+}
+
+void TestFrameSafety::loadActor(const QString &frame, const QString &how, const QString &when,
+                                const QString &href, int count, const QString &until)
+{
+    QUrl page = m_home->url(QStringLiteral("frame-actor.html"));
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("frame"), frame);
+    query.addQueryItem(QStringLiteral("other"),
+                       m_foreign->url(QString()).adjusted(QUrl::StripTrailingSlash).toString());
+    query.addQueryItem(QStringLiteral("how"), how);
+    query.addQueryItem(QStringLiteral("when"), when);
+    query.addQueryItem(QStringLiteral("href"), href);
+    query.addQueryItem(QStringLiteral("count"), QString::number(count));
+    page.setQuery(query);
+    loadPage(page, [until](const QString &title) { return title == until; });
+}
+
+void TestFrameSafety::loadPage(const QUrl &page, const std::function<bool(const QString &)> &until)
+{
+    resetHost(page.toString(QUrl::FullyEncoded));
+    m_widget = new CloudDiskWidget(nullptr);
+    m_widget->resize(640, 480);
+    m_widget->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_widget));
+    m_view = m_widget->findChild<OruWebView *>();
+    QVERIFY(m_view);
+    m_widget->setCloudDiskType(CLOUD_DISK_TYPE(4));
+    QTRY_VERIFY2_WITH_TIMEOUT(until(m_view->title()), qPrintable(m_view->title()), kLoadTimeoutMs);
+}
+
+void TestFrameSafety::clickInView()
+{
+    QWidget *target = m_view->focusProxy();
+    QVERIFY(target);
+    QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, target->rect().center());
+}
+
+QStringList TestFrameSafety::launchedOutsideHandOff() const
+{
+    QFile launched(m_dir.filePath(QStringLiteral("launched.txt")));
+    if (!launched.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(launched.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+void TestFrameSafety::whatReachesTheDesktop_data()
+{
+    QTest::addColumn<QString>("frame");
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("click");
+    QTest::addColumn<QString>("href");
+    QTest::addColumn<bool>("handed");
+
+    const struct
+    {
+        const char *name;
+        QString href;
+        bool web;
+    } schemes[] = {
+        {"http", QString(), true}, // the foreign server, filled in below
+        {"https", QStringLiteral("https://secure.example/doc"), true},
+        {"mailto", QStringLiteral("mailto:teacher@school.example"), false},
+        {"classroomx", QStringLiteral("classroomx://open?lesson=1"), false},
+    };
+    const char *const frames[] = {"main", "same", "cross"};
+    const char *const hows[] = {"link", "open"};
+    for (const auto &scheme : schemes) {
+        const QString href = scheme.href.isEmpty()
+            ? m_foreign->url(QStringLiteral("page-plain.html")).toString()
+            : scheme.href;
+        for (const char *frame : frames) {
+            for (const char *how : hows) {
+                for (const bool click : {true, false}) {
+                    const bool isMain = qstrcmp(frame, "main") == 0;
+                    const bool isLink = qstrcmp(how, "link") == 0;
+                    // A link in a frame opens in that frame; the top
+                    // document's own links go to the desktop even unasked,
+                    // as its bridge could send them anyway; windows only
+                    // come from a click.
+                    const bool handed = scheme.web && (isLink ? isMain : click);
+                    QTest::addRow("%s %s %s %s", scheme.name, frame, how,
+                                  click ? "clicked" : "unasked")
+                        << QString::fromLatin1(frame) << QString::fromLatin1(how) << click << href
+                        << handed;
+                }
+            }
+        }
+    }
+}
+
+void TestFrameSafety::whatReachesTheDesktop()
+{
+    QFETCH(QString, frame);
+    QFETCH(QString, how);
+    QFETCH(bool, click);
+    QFETCH(QString, href);
+    QFETCH(bool, handed);
+
+    const QString when = click ? QStringLiteral("click") : QStringLiteral("load");
+    QString until = QStringLiteral("ready");
+    if (!click)
+        until = how == QLatin1String("open") ? QStringLiteral("opened 0") : QStringLiteral("acted");
+    loadActor(frame, how, when, href, 1, until);
+    if (click)
+        clickInView();
+
+    if (handed) {
+        QTRY_COMPARE_WITH_TIMEOUT(m_handOff.urls, QList<QUrl>{QUrl(href)}, kLoadTimeoutMs);
+    } else {
+        QTest::qWait(kQuietMs);
+        QCOMPARE(m_handOff.urls, QList<QUrl>{});
+    }
+    QCOMPARE(launchedOutsideHandOff(), QStringList{});
+}
+
+void TestFrameSafety::burstOfWindows_data()
+{
+    QTest::addColumn<QString>("frame");
+    QTest::addColumn<bool>("click");
+    QTest::addColumn<int>("launches");
+
+    for (const char *frame : {"main", "same", "cross"}) {
+        QTest::addRow("%s clicked", frame) << QString::fromLatin1(frame) << true << 1;
+        QTest::addRow("%s unasked", frame) << QString::fromLatin1(frame) << false << 0;
+    }
+}
+
+void TestFrameSafety::burstOfWindows()
+{
+    QFETCH(QString, frame);
+    QFETCH(bool, click);
+    QFETCH(int, launches);
+
+    const QString href = m_foreign->url(QStringLiteral("page-plain.html")).toString();
+    loadActor(frame, QStringLiteral("open"),
+              click ? QStringLiteral("click") : QStringLiteral("load"), href, 200,
+              click ? QStringLiteral("ready") : QStringLiteral("opened 0"));
+    if (click) {
+        clickInView();
+        QTRY_VERIFY_WITH_TIMEOUT(m_view->title().startsWith(QLatin1String("opened ")),
+                                 kLoadTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(m_handOff.urls.size(), launches, kLoadTimeoutMs);
+    }
+    QTest::qWait(kQuietMs);
+    QCOMPARE(m_handOff.urls.size(), launches);
+    QCOMPARE(launchedOutsideHandOff(), QStringList{});
+}
+
+void TestFrameSafety::foreignFrameMovesTopDocument_data()
+{
+    QTest::addColumn<bool>("click");
+    QTest::newRow("clicked") << true;
+    QTest::newRow("unasked") << false;
+}
+
+void TestFrameSafety::foreignFrameMovesTopDocument()
+{
+    QFETCH(bool, click);
+
+    // The foreign frame asks for a window at the home origin, at an address
+    // of its choosing.
+    QUrl landing = m_home->url(QStringLiteral("page-plain.html"));
+    landing.setQuery(QStringLiteral("chosen=by-frame"));
+    loadActor(QStringLiteral("cross"), QStringLiteral("open"),
+              click ? QStringLiteral("click") : QStringLiteral("load"), landing.toString(), 1,
+              click ? QStringLiteral("ready") : QStringLiteral("opened 0"));
+    const QUrl top = m_view->url();
+    if (click) {
+        // After a click the window may replace the document, as a link could.
+        clickInView();
+        QTRY_COMPARE_WITH_TIMEOUT(m_view->url(), landing, kLoadTimeoutMs);
+    } else {
+        QTest::qWait(kQuietMs);
+        QCOMPARE(m_view->url(), top);
+        QCOMPARE(m_view->title(), QStringLiteral("opened 0"));
+    }
+    QCOMPARE(m_handOff.urls, QList<QUrl>{});
+}
+
+void TestFrameSafety::bridgeUnreachableFromForeignFrames_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("reaches");
+    // A frame of the home origin is the home's own content: it shows that
+    // the probe finds the bridge where it can.
+    QTest::newRow("same origin") << QStringLiteral("same") << true;
+    for (const char *kind : {"cross", "sandboxed", "data", "srcdoc"})
+        QTest::newRow(kind) << QString::fromLatin1(kind) << false;
+}
+
+void TestFrameSafety::bridgeUnreachableFromForeignFrames()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, reaches);
+
+    InfoLines intruders(QStringLiteral("intruder"));
+    QUrl page = m_home->url(QStringLiteral("bridge-frames.html"));
+    page.setQuery(QStringLiteral("kind=%1&other=%2")
+                      .arg(kind, m_foreign->url(QString()).toString(QUrl::FullyEncoded)));
+    // The page makes its frame only once it has reached the bridge itself.
+    loadPage(page, [](const QString &title) { return title.startsWith(QLatin1String("probe ")); });
+    if (reaches) {
+        QTRY_COMPARE_WITH_TIMEOUT(intruders.lines.size(), 1, kLoadTimeoutMs);
+        QVERIFY2(intruders.lines.first().contains(QLatin1String("top")),
+                 qPrintable(intruders.lines.first()));
+        return;
+    }
+    QVERIFY2(m_view->title() != QLatin1String("probe reached"), qPrintable(m_view->title()));
+    QTest::qWait(kQuietMs);
+    QCOMPARE(intruders.lines, QStringList{});
+}
+
+QTEST_MAIN(TestFrameSafety)
+#include "tst_framesafety.moc"
