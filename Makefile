@@ -5,6 +5,7 @@
 #   make soak      a page under steady load while the host and the renderer misbehave
 #   make fuzz      libFuzzer on the page widget's request slots (clang)
 #   make sanitize  the whole suite built with AddressSanitizer and UBSan
+#   make lint      clazy, clang-tidy and clang-format over plugins/, host/, app/
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 FUZZ_BUILD ?= build-fuzz
@@ -12,7 +13,7 @@ SOAK_SECONDS ?= 120
 FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps configure build test demo bench soak fuzz sanitize clean
+.PHONY: all deps configure build test demo bench soak fuzz sanitize lint clean
 
 all: build
 
@@ -51,6 +52,10 @@ sanitize: deps
 	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCLASSROOM_SANITIZE=ON
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	@scripts/run-sanitize $(SANITIZE_BUILD)
+
+lint: build
+	@scripts/install-deps lint
+	@scripts/lint $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD)

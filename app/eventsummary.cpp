@@ -11,7 +11,8 @@ const int kShownTextLength = 90;
 QString shownArgs(const QJsonValue &args)
 {
     QStringList items;
-    for (const QJsonValue &item : args.toArray())
+    const QJsonArray array = args.toArray();
+    for (const QJsonValue &item : array)
         items.append(shownValue(item));
     return QLatin1Char('(') + items.join(QStringLiteral(", ")) + QLatin1Char(')');
 }

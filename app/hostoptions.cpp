@@ -186,9 +186,10 @@ bool HostOptions::parse(const QStringList &arguments, HostOptions *options, QStr
             : QStringLiteral("unknown option --%1 (see --help)").arg(unknown.first());
         return false;
     }
-    if (!parser.positionalArguments().isEmpty()) {
+    const QStringList positional = parser.positionalArguments();
+    if (!positional.isEmpty()) {
         *error = QStringLiteral("unexpected argument '%1' (options begin with --)")
-                     .arg(parser.positionalArguments().first());
+                     .arg(positional.first());
         return false;
     }
 

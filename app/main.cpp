@@ -83,12 +83,14 @@ void setUpClassroom(const HostOptions &options)
 
 void recordPlugins(const ExtensionSystem::PluginManager &manager, EventLog *log)
 {
-    for (const ExtensionSystem::PluginSpec &entry : manager.plugins()) {
+    const QList<ExtensionSystem::PluginSpec> plugins = manager.plugins();
+    for (const ExtensionSystem::PluginSpec &entry : plugins) {
         log->record({{QStringLiteral("event"), QStringLiteral("plugin")},
                      {QStringLiteral("name"), entry.name},
                      {QStringLiteral("version"), entry.version}});
     }
-    for (const ExtensionSystem::RejectedPlugin &rejected : manager.rejectedPlugins()) {
+    const QList<ExtensionSystem::RejectedPlugin> rejectedPlugins = manager.rejectedPlugins();
+    for (const ExtensionSystem::RejectedPlugin &rejected : rejectedPlugins) {
         log->record({{QStringLiteral("event"), QStringLiteral("rejected")},
                      {QStringLiteral("file"), rejected.fileName},
                      {QStringLiteral("reason"), rejected.reason}});

@@ -10,21 +10,16 @@ ManagerSignals::ManagerSignals(QObject *parent)
 
 QStringList ManagerSignals::signatures()
 {
-    return {
-        QStringLiteral("pptShowWindowRequested(QString,QString,QSize,int)"),
-        QStringLiteral("h5pptShowWindowRequested(QString,QString,QSize,int)"),
-        QStringLiteral("pptV8ShowWindowRequested(QString,QString,QSize,int)"),
-        QStringLiteral("videoShowRequested(QString,QString,QString,QSize)"),
-        QStringLiteral("audioShowRequested(QString,QString,QString,QString)"),
-        QStringLiteral("pdfShowRequested(QString,QString,QString)"),
-        QStringLiteral("textShowRequested(QString,QString,QString)"),
-        QStringLiteral("thirdPartyShowRequested(QString,QString,QString,QString,QString)"),
-        QStringLiteral("edurlShowRequested(QString,QString,QString)"),
-        QStringLiteral("edbPathChanged(QString,QString)"),
-        QStringLiteral("hideCloudDisk()"),
-        QStringLiteral("edtShowRequested(QString)"),
-        QStringLiteral("imageShowRequested(QString)"),
-    };
+    // The public slots declared here are the manager's signals, one each, in
+    // its order.
+    const QMetaObject &meta = staticMetaObject;
+    QStringList names;
+    for (int i = meta.methodOffset(); i < meta.methodCount(); ++i) {
+        const QMetaMethod method = meta.method(i);
+        if (method.methodType() == QMetaMethod::Slot && method.access() == QMetaMethod::Public)
+            names << QString::fromLatin1(method.methodSignature());
+    }
+    return names;
 }
 
 bool ManagerSignals::connectTo(QObject *manager, QString *error)
@@ -32,7 +27,8 @@ bool ManagerSignals::connectTo(QObject *manager, QString *error)
     const QMetaObject *senderMeta = manager->metaObject();
     const QMetaObject *receiverMeta = metaObject();
     QVector<QPair<QMetaMethod, QMetaMethod>> pairs;
-    for (const QString &signature : signatures()) {
+    const QStringList wanted = signatures();
+    for (const QString &signature : wanted) {
         const QByteArray normalized = QMetaObject::normalizedSignature(
             signature.toLatin1().constData());
         const int signalIndex = senderMeta->indexOfSignal(normalized.constData());
@@ -45,8 +41,12 @@ bool ManagerSignals::connectTo(QObject *manager, QString *error)
         Q_ASSERT(slotIndex >= 0);
         pairs.append({senderMeta->method(signalIndex), receiverMeta->method(slotIndex)});
     }
-    for (const auto &pair : pairs)
+    for (const auto &pair : pairs) {
+        // clazy's connect-non-signal cannot follow a connection made by
+        // QMetaMethod (it reports an internal error); the signal was found by
+        // indexOfSignal above.
         QObject::connect(manager, pair.first, this, pair.second);
+    }
     return true;
 }
 

@@ -17,7 +17,8 @@ class ManagerSignals : public QObject
 public:
     explicit ManagerSignals(QObject *parent = nullptr);
 
-    // The signatures the host relies on, in the manager's order.
+    // The signatures the host relies on, in the manager's order: those of
+    // the public slots below.
     static QStringList signatures();
 
     // Connects every signal; on failure names the first missing one in

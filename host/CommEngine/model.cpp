@@ -1,6 +1,6 @@
 #include "model.h"
 
-#include <QtDebug>
+#include "commenginelog.h"
 
 Model *Model::getInstance()
 {
@@ -76,12 +76,12 @@ void Model::setMasterClassroom(bool master)
 
 void Model::showImage(const QString &imageUrl)
 {
-    qInfo() << "Model: show image" << imageUrl;
+    qCInfo(lcCommEngine) << "show image" << imageUrl;
     emit imageShown(imageUrl);
 }
 
 void Model::showEdb(QString fileId, const QString &fileUrl, QString fileName)
 {
-    qInfo() << "Model: open EDB file" << fileId << fileUrl << fileName;
+    qCInfo(lcCommEngine) << "open EDB file" << fileId << fileUrl << fileName;
     emit edbShown(fileId, fileUrl, fileName);
 }

@@ -1,8 +1,8 @@
 #include "orusettings.h"
 
+#include "oruutilslog.h"
 #include <QSettings>
 #include <QStandardPaths>
-#include <QtDebug>
 
 namespace {
 
@@ -50,8 +50,8 @@ OruSettings *OruSettings::instance()
 void OruSettings::setFilePath(const QString &path)
 {
     if (opened()) {
-        qWarning() << "OruSettings: the settings file is already open; keeping"
-                   << instance()->filePath();
+        qCWarning(lcUtils) << "the settings file is already open; keeping"
+                           << instance()->filePath();
         return;
     }
     configuredPath() = path;
@@ -66,9 +66,8 @@ OruSettings::OruSettings()
     // the defaults; the host would lose its stored choices without a word.
     const QSettings::Status status = m_settings->status();
     if (status != QSettings::NoError) {
-        qWarning().noquote() << "OruSettings: cannot read the settings file"
-                             << m_settings->fileName() << "-" << statusText(status)
-                             << "- using no stored values";
+        qCWarning(lcUtils).noquote() << "cannot read the settings file" << m_settings->fileName()
+                                     << "-" << statusText(status) << "- using no stored values";
     }
 }
 

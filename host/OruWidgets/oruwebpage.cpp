@@ -1,10 +1,11 @@
 #include "oruwebpage.h"
 
+#include "oruwidgetslog.h"
+
 #include <QDesktopServices>
 #include <QTimer>
 #include <QWebEngineProfile>
 #include <QWebChannel>
-#include <QtDebug>
 
 #include <functional>
 
@@ -164,17 +165,17 @@ OruWebPage::LinkDecision OruWebPage::decide(const QUrl &url, NavigationType type
 void OruWebPage::handToDesktop(const QUrl &url)
 {
     if (!isWebScheme(url)) {
-        qInfo() << "OruWebPage: dropped a link that is not http(s):" << url.toDisplayString();
+        qCInfo(lcWebView) << "dropped a link that is not http(s):" << url.toDisplayString();
         return;
     }
     // Bounds what a page can start on the desktop, whatever it tries.
     if (m_lastHandOff.isValid() && !m_lastHandOff.hasExpired(desktopIntervalMs)) {
-        qInfo() << "OruWebPage: dropped a link, the last one went to the desktop less than"
+        qCInfo(lcWebView) << "dropped a link, the last one went to the desktop less than"
                 << desktopIntervalMs << "ms ago:" << url.toDisplayString();
         return;
     }
     m_lastHandOff.start();
-    qInfo() << "OruWebPage: opening on the desktop:" << url.toDisplayString();
+    qCInfo(lcWebView) << "opening on the desktop:" << url.toDisplayString();
     QDesktopServices::openUrl(url);
     emit linkHandedToDesktop(url);
 }
@@ -185,7 +186,7 @@ bool OruWebPage::acceptNavigationRequest(const QUrl &url, NavigationType type, b
     // itself, past the policy and the host's hand-off; only http(s) goes
     // there, and only through handToDesktop().
     if (!isEngineScheme(url)) {
-        qInfo() << "OruWebPage: dropped an address the page cannot show:" << url.toDisplayString();
+        qCInfo(lcWebView) << "dropped an address the page cannot show:" << url.toDisplayString();
         return false;
     }
 
@@ -204,8 +205,8 @@ bool OruWebPage::acceptNavigationRequest(const QUrl &url, NavigationType type, b
         handToDesktop(url);
         return false;
     case LinkDecision::Drop:
-        qInfo() << "OruWebPage: stayed on" << m_homeUrl.toDisplayString() << "instead of opening"
-                << url.toDisplayString();
+        qCInfo(lcWebView) << "stayed on" << m_homeUrl.toDisplayString() << "instead of opening"
+                          << url.toDisplayString();
         return false;
     }
     return false;
@@ -215,7 +216,7 @@ QWebEnginePage *OruWebPage::createWindow(WebWindowType type)
 {
     Q_UNUSED(type)
     if (m_pendingWindowRequests >= maxPendingWindowRequests) {
-        qInfo() << "OruWebPage: refused a new window," << m_pendingWindowRequests
+        qCInfo(lcWebView) << "refused a new window," << m_pendingWindowRequests
                 << "are still waiting for their address";
         return nullptr;
     }
@@ -237,7 +238,7 @@ void OruWebPage::openWindowUrl(const QUrl &url)
         handToDesktop(url);
         break;
     case LinkDecision::Drop:
-        qInfo() << "OruWebPage: did not open a window for" << url.toDisplayString();
+        qCInfo(lcWebView) << "did not open a window for" << url.toDisplayString();
         break;
     }
 }

@@ -2,12 +2,12 @@
 
 #include "oruwebbridge.h"
 #include "oruwebpage.h"
+#include "oruwidgetslog.h"
 
 #include <QFile>
 #include <QWebChannel>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
-#include <QtDebug>
 
 namespace {
 
@@ -40,8 +40,7 @@ QString webChannelClientSource()
 {
     QFile file(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
     if (!file.open(QIODevice::ReadOnly)) {
-        qWarning() << "OruWebView: Qt's web channel client script is missing:"
-                   << file.errorString();
+        qCWarning(lcWebView) << "Qt's web channel client script is missing:" << file.errorString();
         return QString();
     }
     return QString::fromUtf8(file.readAll());
@@ -86,7 +85,7 @@ OruWebPage *OruWebView::webPage() const
 void OruWebView::registerObject(OruWebBridge *object, const QString &name)
 {
     if (!object || name.isEmpty()) {
-        qWarning() << "OruWebView: cannot publish" << object << "under" << name;
+        qCWarning(lcWebView) << "cannot publish" << object << "under" << name;
         return;
     }
     m_channel->registerObject(name, object);

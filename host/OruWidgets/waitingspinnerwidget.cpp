@@ -144,7 +144,12 @@ QSize WaitingSpinnerWidget::sizeHint() const
     if (m_text.isEmpty())
         return ring;
     const QFontMetrics metrics(font());
-    const QSize text(metrics.horizontalAdvance(m_text), metrics.height());
+#if QT_VERSION >= QT_VERSION_CHECK(5, 11, 0)
+    const int textWidth = metrics.horizontalAdvance(m_text);
+#else
+    const int textWidth = metrics.width(m_text);
+#endif
+    const QSize text(textWidth, metrics.height());
     if (m_textOnRight)
         return QSize(ring.width() + textGap + text.width(), qMax(ring.height(), text.height()));
     return QSize(qMax(ring.width(), text.width()), ring.height() + textGap + text.height());

@@ -1,4 +1,5 @@
 #include "pluginmanager.h"
+#include "extensionsystemlog.h"
 
 #include "iplugin.h"
 
@@ -12,7 +13,6 @@
 #include <QMutexLocker>
 #include <QPluginLoader>
 #include <QPointer>
-#include <QtDebug>
 
 #include <algorithm>
 
@@ -85,7 +85,7 @@ int PluginManager::loadPlugins(const QString &directory, const QStringList &argu
         if (loadPlugin(entry.absoluteFilePath()))
             ++accepted;
     }
-    qInfo() << "PluginManager:" << accepted << "plugin(s) loaded from" << dir.absolutePath();
+    qCInfo(lcExtensionSystem) << accepted << "plugin(s) loaded from" << dir.absolutePath();
     return accepted;
 }
 
@@ -124,14 +124,14 @@ bool PluginManager::loadPlugin(const QString &fileName)
     entry.plugin = plugin;
     entry.loader = loader;
     m_plugins.append(entry);
-    qInfo() << "PluginManager: loaded" << entry.name << entry.version << "from" << fileName;
+    qCInfo(lcExtensionSystem) << "loaded" << entry.name << entry.version << "from" << fileName;
     return true;
 }
 
 void PluginManager::reject(const QString &fileName, const QString &reason)
 {
-    qWarning().noquote() << "PluginManager: rejected" << QFileInfo(fileName).fileName() << "-"
-                         << reason;
+    qCWarning(lcExtensionSystem).noquote()
+        << "rejected" << QFileInfo(fileName).fileName() << "-" << reason;
     m_rejected.append({fileName, reason});
     emit pluginRejected(fileName, reason);
 }
@@ -144,8 +144,8 @@ void PluginManager::initializePlugins()
         QString error;
         entry.initialized = entry.plugin->initialize(m_arguments, &error);
         if (!entry.initialized)
-            qWarning().noquote() << "PluginManager:" << entry.name
-                                 << "failed to initialize:" << error;
+            qCWarning(lcExtensionSystem).noquote()
+                << entry.name << "failed to initialize:" << error;
     }
     for (const PluginSpec &entry : qAsConst(m_plugins)) {
         if (entry.initialized)
@@ -190,14 +190,14 @@ QList<RejectedPlugin> PluginManager::rejectedPlugins() const
 void PluginManager::addObject(QObject *object)
 {
     if (!object) {
-        qWarning() << "PluginManager: cannot add a null object to the pool";
+        qCWarning(lcExtensionSystem) << "cannot add a null object to the pool";
         return;
     }
     {
         QMutexLocker lock(&pool().mutex);
         if (pool().objects.contains(object)) {
             lock.unlock();
-            qWarning() << "PluginManager: object already in the pool, ignored:" << object;
+            qCWarning(lcExtensionSystem) << "object already in the pool, ignored:" << object;
             return;
         }
         pool().objects.append(object);
@@ -212,7 +212,7 @@ void PluginManager::removeObject(QObject *object)
         QMutexLocker lock(&pool().mutex);
         if (!pool().objects.contains(object)) {
             lock.unlock();
-            qWarning() << "PluginManager: object not in the pool, ignored:" << object;
+            qCWarning(lcExtensionSystem) << "object not in the pool, ignored:" << object;
             return;
         }
     }

@@ -29,6 +29,21 @@ const int kShadowBand = 4;
 const qreal kCornerRadius = 3.0;
 const int kReloadBlockMs = 2000;
 
+// The buttons sit on the tab bar's row, right-aligned inside the shadow band:
+// each offset is how far the button's right edge stays left of the panel's
+// inner right edge.
+const QSize kReloadBtnSize(80, 24);
+const QSize kCloseBtnSize(24, 24);
+const int kReloadBtnRightOffset = 36;
+const int kCloseBtnRightOffset = 4;
+
+// Tab sizes: Chinese titles are shorter than the others.
+const int kChineseTabWidth = 80;
+const int kTabWidth = 135;
+const int kTabHeight = 24;
+
+const char kPanelFill[] = "#393b42";
+
 const char kShadowImage[] = ":/SharingWidget/images/SharingWidget/shadow.png";
 
 const char kTabStyle[] =
@@ -85,8 +100,10 @@ QPixmap shadowPixmap(qreal devicePixelRatio)
 QVector<CLOUD_DISK_TYPE> tabTypesForLocalUser()
 {
     const Model *model = Model::getInstance();
-    const int role = model->getLocalRole()->role();
-    if ((role == 1 || role == 0x81) && model->getSchoolId() == 0)
+    const MessageProcessor::eIdentity role = model->getLocalRole()->role();
+    const bool teacher = role == MessageProcessor::eIdentityTeacher ||
+        role == MessageProcessor::eIdentityTeacherSecondDevice;
+    if (teacher && model->getSchoolId() == 0)
         return QVector<CLOUD_DISK_TYPE>() << MY_CLOUD_DISK;
     return QVector<CLOUD_DISK_TYPE>() << COMPANY_CLOUD_DISK << MY_CLOUD_DISK;
 }
@@ -109,7 +126,7 @@ CloudDiskTabWidget::CloudDiskTabWidget(QWidget *parent)
 
     m_reloadBtn = new QPushButton(this);
     m_reloadBtn->setObjectName(QStringLiteral("reloadBtn"));
-    m_reloadBtn->setFixedSize(80, 24);
+    m_reloadBtn->setFixedSize(kReloadBtnSize);
     m_reloadBtn->setText(tr("Reload"));
     m_reloadBtn->setAccessibleName(tr("Reload"));
     m_reloadBtn->show();
@@ -119,7 +136,7 @@ CloudDiskTabWidget::CloudDiskTabWidget(QWidget *parent)
 
     m_closeBtn = new QPushButton(this);
     m_closeBtn->setObjectName(QStringLiteral("closeBtn"));
-    m_closeBtn->setFixedSize(24, 24);
+    m_closeBtn->setFixedSize(kCloseBtnSize);
     // It shows only a cross: a screen reader needs the words.
     m_closeBtn->setAccessibleName(tr("Close cloud disk"));
     m_closeBtn->show();
@@ -209,6 +226,7 @@ void CloudDiskTabWidget::onMouseMove(int dx, int dy)
 
 void CloudDiskTabWidget::paintEvent(QPaintEvent *event)
 {
+    // The painter must end before the base class paints on the same widget.
     {
         const QRect inner = rect().adjusted(kShadowBand, kShadowBand, -kShadowBand, -kShadowBand);
         QPainterPath path;
@@ -216,7 +234,7 @@ void CloudDiskTabWidget::paintEvent(QPaintEvent *event)
 
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing, true);
-        painter.fillPath(path, QBrush(QColor(QStringLiteral("#393b42"))));
+        painter.fillPath(path, QBrush(QColor(QLatin1String(kPanelFill))));
 
         const QPixmap shadow = shadowPixmap(devicePixelRatioF());
         if (!shadow.isNull()) {
@@ -234,8 +252,8 @@ void CloudDiskTabWidget::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     const QPoint topRight =
         rect().adjusted(kShadowBand, kShadowBand, -kShadowBand, -kShadowBand).topRight();
-    m_reloadBtn->move(topRight - QPoint(m_reloadBtn->width() + 36, 0));
-    m_closeBtn->move(topRight - QPoint(m_closeBtn->width() + 4, 0));
+    m_reloadBtn->move(topRight - QPoint(m_reloadBtn->width() + kReloadBtnRightOffset, 0));
+    m_closeBtn->move(topRight - QPoint(m_closeBtn->width() + kCloseBtnRightOffset, 0));
 }
 
 void CloudDiskTabWidget::showEvent(QShowEvent *event)
@@ -262,7 +280,7 @@ void CloudDiskTabWidget::initTabs()
 
     const bool chineseUi = OruSettings::instance()->getUiLocaleLang().language() ==
         QLocale::Chinese;
-    const QSize tabSize(chineseUi ? 80 : 135, 24);
+    const QSize tabSize(chineseUi ? kChineseTabWidth : kTabWidth, kTabHeight);
 
     connect(m_tabWidget, &QTabWidget::currentChanged, this,
             &CloudDiskTabWidget::onTabCurrentChanged);

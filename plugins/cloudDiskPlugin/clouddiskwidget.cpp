@@ -1,5 +1,6 @@
 #include "clouddiskwidget.h"
 
+#include "clouddisklog.h"
 #include "cloudwebbridge.h"
 #include "coreengine.h"
 #include "model.h"
@@ -11,7 +12,6 @@
 #include "waitingspinnerwidget.h"
 
 #include <QColor>
-#include <QDebug>
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QJsonDocument>
@@ -36,6 +36,26 @@
 namespace {
 
 const char kLogPrefix[] = "---classroom clouddisk print:";
+const char kBridgeName[] = "myCloudDiskWindow";
+const char kPageBackground[] = "#40424b";
+// One reload is retried after this long without a finished load.
+const int kLoadTimeoutMs = 10000;
+const int kMaxRetries = 1;
+// The page of a disk's top folder.
+const quint64 kTopFolder = 0;
+
+// The busy spinner's look.
+const int kSpinnerInnerRadius = 4;
+const int kSpinnerLineLength = 15;
+const int kSpinnerLineWidth = 6;
+const qreal kSpinnerBorderRadius = 4.0;
+const qreal kSpinnerOpacity = 0.5;
+
+// Links to the page's own origin open in the view, all others in the
+// desktop's browser. The host's contract fixes this policy by its value, not
+// by an enumerator name the plugin could rely on, so the value is passed (the
+// stand-in calls it DesktopForForeign).
+const int kOpenLinkPolicy = 3;
 
 // A crashed renderer of the shown page is replaced after this pause, so that
 // a page that kills its renderer at once cannot keep the machine busy.
@@ -45,7 +65,8 @@ const int kRecoveryQuietMs = 60000;
 // A loaded page must run a trivial script within this time, else it hangs.
 const int kAnswerTimeoutMs = 3000;
 
-// Kinds of classroom whose pages are not tied to one lesson.
+// Kinds of classroom whose pages are not tied to one lesson. The host's
+// ClassroomType has no names for these values.
 bool isLessonFreeClassroom(ClassroomType type)
 {
     return type == 2 || type == 6 || type == 102;
@@ -54,8 +75,9 @@ bool isLessonFreeClassroom(ClassroomType type)
 QString loadStateLine(const OruWebView &view)
 {
     // One pass of arg(), so that a '%' in the address is never taken as a marker.
-    return QStringLiteral("---classroom clouddisk print: %1 loadFinish flag %2")
-        .arg(view.url().toString(), QString::number(view.isLoadedFinished() ? 1 : 0));
+    return QStringLiteral("%1 %2 loadFinish flag %3")
+        .arg(QLatin1String(kLogPrefix), view.url().toString(),
+             QString::number(view.isLoadedFinished() ? 1 : 0));
 }
 
 // A view can report a finished load without any address; that is no page.
@@ -69,6 +91,8 @@ bool isShowingLoadedPage(const OruWebView &view)
 CloudDiskWidget::CloudDiskWidget(QWidget *parent)
     : QWidget(parent)
     , m_webView(nullptr)
+    // No disk yet: 0 is none of the host's disk types, and setCloudDiskType
+    // gives the page its own before anything loads.
     , m_cloudDiskType(static_cast<CLOUD_DISK_TYPE>(0))
     , m_maxPptWidth(640)
     , m_minPptWidth(210)
@@ -83,15 +107,16 @@ CloudDiskWidget::CloudDiskWidget(QWidget *parent)
     setAttribute(Qt::WA_TranslucentBackground, true);
 
     m_webView = new OruWebView(this);
-    m_webView->webPage()->setOpenLinkPolicy(static_cast<OruWebPage::OpenLinkPolicy>(3));
+    m_webView->webPage()->setOpenLinkPolicy(
+        static_cast<OruWebPage::OpenLinkPolicy>(kOpenLinkPolicy));
     // Windows and the links they carry to the desktop only from a user's
     // click: no frame of the page may open them on its own.
     m_webView->page()->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows,
                                                 false);
     // The page's script must find the bridge from the very first load.
     m_webBridge = new CloudWebBridge(m_webView, this);
-    m_webView->registerObject(m_webBridge, QStringLiteral("myCloudDiskWindow"));
-    m_webView->webPage()->setBackgroundColor(QColor(QStringLiteral("#40424b")));
+    m_webView->registerObject(m_webBridge, QLatin1String(kBridgeName));
+    m_webView->webPage()->setBackgroundColor(QColor(QLatin1String(kPageBackground)));
     connect(m_webView, &OruWebView::signalPageLoadFinished, this, &CloudDiskWidget::pageLoadFinish);
     // Loads the page starts itself (links, scripts) count as under way too.
     connect(m_webView, &QWebEngineView::loadStarted, this, [this]() { m_loadClock.start(); });
@@ -112,14 +137,14 @@ CloudDiskWidget::CloudDiskWidget(QWidget *parent)
             &CloudDiskWidget::basicReconnectedSlot);
 
     m_spinner = new WaitingSpinnerWidget(this, true, true);
-    m_spinner->setInnerRadius(4);
-    m_spinner->setLineLength(15);
-    m_spinner->setLineWidth(6);
-    m_spinner->setBorderRaius(4.0);
-    m_spinner->setOpacity(0.5);
+    m_spinner->setInnerRadius(kSpinnerInnerRadius);
+    m_spinner->setLineLength(kSpinnerLineLength);
+    m_spinner->setLineWidth(kSpinnerLineWidth);
+    m_spinner->setBorderRaius(kSpinnerBorderRadius);
+    m_spinner->setOpacity(kSpinnerOpacity);
 
     m_loadTimer = new QTimer(this);
-    m_loadTimer->setInterval(10000);
+    m_loadTimer->setInterval(kLoadTimeoutMs);
     connect(m_loadTimer, &QTimer::timeout, this, &CloudDiskWidget::timeOutSlot);
 
     m_answerTimer = new QTimer(this);
@@ -138,9 +163,9 @@ void CloudDiskWidget::setCloudDiskType(CLOUD_DISK_TYPE type)
         courseId = model->getCourseId();
         classroomId = model->getClassroomId();
     }
-    const QString address = OruEngine::CoreEngine::instance()->getCloudDiskPageUrl(type, courseId,
-                                                                                   classroomId, 0);
-    qInfo() << kLogPrefix << address;
+    const QString address = OruEngine::CoreEngine::instance()->getCloudDiskPageUrl(
+        type, courseId, classroomId, kTopFolder);
+    qCInfo(lcCloudDisk) << kLogPrefix << address;
     loadAddress(address);
 }
 
@@ -168,7 +193,7 @@ void CloudDiskWidget::reloadWithSpinner()
 
 void CloudDiskWidget::refreshWebpage()
 {
-    qInfo() << loadStateLine(*m_webView);
+    qCInfo(lcCloudDisk) << loadStateLine(*m_webView);
     if (isShowingLoadedPage(*m_webView)) {
         m_webView->webPage()->runJavaScript(QStringLiteral("refresh()"));
         return;
@@ -178,7 +203,7 @@ void CloudDiskWidget::refreshWebpage()
 
 void CloudDiskWidget::checkLoadFinish()
 {
-    qInfo() << loadStateLine(*m_webView);
+    qCInfo(lcCloudDisk) << loadStateLine(*m_webView);
     if (isShowingLoadedPage(*m_webView)) {
         probeRenderer();
         return;
@@ -214,7 +239,7 @@ void CloudDiskWidget::answerTimeOut()
 
 void CloudDiskWidget::endHungRenderer()
 {
-    qInfo() << kLogPrefix << "the page does not answer; starting it afresh";
+    qCInfo(lcCloudDisk) << kLogPrefix << "the page does not answer; starting it afresh";
     resetClouddisk();
 #if QT_VERSION >= QT_VERSION_CHECK(5, 15, 0) && defined(Q_OS_UNIX)
     // A new load would go to the same busy process, so it is ended first;
@@ -231,8 +256,8 @@ void CloudDiskWidget::endHungRenderer()
 void CloudDiskWidget::renderProcessEnded(QWebEnginePage::RenderProcessTerminationStatus status,
                                          int exitCode)
 {
-    qInfo() << kLogPrefix << "render process ended, status" << int(status) << "exit code"
-            << exitCode;
+    qCInfo(lcCloudDisk) << kLogPrefix << "render process ended, status" << int(status)
+                        << "exit code" << exitCode;
     m_answerTimer->stop();
     m_loadClock.invalidate();
     resetClouddisk();
@@ -303,13 +328,13 @@ void CloudDiskWidget::startLoading()
 
 void CloudDiskWidget::basicReconnectedSlot()
 {
-    qInfo() << kLogPrefix << "BasicReconnected";
+    qCInfo(lcCloudDisk) << kLogPrefix << "BasicReconnected";
     reloadClouddisk();
 }
 
 void CloudDiskWidget::basicBreakdownSlot()
 {
-    qInfo() << kLogPrefix << "BasicBreakdown";
+    qCInfo(lcCloudDisk) << kLogPrefix << "BasicBreakdown";
     resetClouddisk();
 }
 
@@ -332,7 +357,7 @@ void CloudDiskWidget::timeOutSlot()
 {
     stopLoading();
     // A run of time-outs reloads once; the next time-out only ends the run.
-    if (m_retryCount >= 1) {
+    if (m_retryCount >= kMaxRetries) {
         m_retryCount = 0;
         return;
     }
@@ -428,10 +453,10 @@ bool refusedInMasterClassroom(QWidget *parent, const QString &text)
 
 // The host opens EDB files once control is back in the event loop, so that
 // the panel's own reaction to the request comes first. The call owns copies
-// of its texts and outlives the widget if need be.
+// of its texts and outlives the widget if need be: its context is the model.
 void showEdbLater(const QString &fileId, const QString &fileUrl, const QString &fileName)
 {
-    QTimer::singleShot(0, [fileId, fileUrl, fileName]() {
+    QTimer::singleShot(0, Model::getInstance(), [fileId, fileUrl, fileName]() {
         Model::getInstance()->showEdb(fileId, fileUrl, fileName);
     });
 }
@@ -441,7 +466,7 @@ void showEdbLater(const QString &fileId, const QString &fileUrl, const QString &
 void CloudDiskWidget::getPptId(QString pptId, QString pptName, QString width, QString height,
                                QString totalPage)
 {
-    qInfo() << "@@@@@" << pptId << pptName << width << height << totalPage;
+    qCInfo(lcCloudDisk) << "@@@@@" << pptId << pptName << width << height << totalPage;
     const int pages = totalPage.toInt(nullptr, 10);
     QSize size;
     if (!boundSlideSize(m_minPptWidth, m_maxPptWidth, width.toInt(nullptr, 10),
@@ -456,7 +481,8 @@ void CloudDiskWidget::getPptId(QString pptId, QString pptName, QString width, QS
 void CloudDiskWidget::getH5PptId(QString pptId, QString pptName, int width, int pptHeight,
                                  int totalPage, bool byClick, QString version)
 {
-    qInfo() << "@@@@@" << pptId << pptName << width << pptHeight << totalPage << byClick << version;
+    qCInfo(lcCloudDisk) << "@@@@@" << pptId << pptName << width << pptHeight << totalPage << byClick
+                        << version;
     QSize size;
     if (!boundSlideSize(m_minPptWidth, m_maxPptWidth, width, pptHeight, totalPage, &size)) {
         emitAlertSystem(QString::fromLatin1(kPptDataError));
@@ -472,7 +498,7 @@ void CloudDiskWidget::getH5PptId(QString pptId, QString pptName, int width, int 
 void CloudDiskWidget::getVideoFile(QString fileId, QString filename, QString fileUrl,
                                    QString duration, QString resolution)
 {
-    qInfo() << "@@@@@" << fileId << filename << fileUrl << duration << resolution;
+    qCInfo(lcCloudDisk) << "@@@@@" << fileId << filename << fileUrl << duration << resolution;
     emit videoShowRequested(fileId, filename, fileUrl, videoSize(resolution));
     onHideCloudDisk();
 }
@@ -480,21 +506,21 @@ void CloudDiskWidget::getVideoFile(QString fileId, QString filename, QString fil
 void CloudDiskWidget::getAudioFile(QString fileId, QString filename, QString fileUrl,
                                    QString duration, QString title)
 {
-    qInfo() << "@@@@@" << fileId << filename << fileUrl << duration << title;
+    qCInfo(lcCloudDisk) << "@@@@@" << fileId << filename << fileUrl << duration << title;
     emit audioShowRequested(fileId, filename, fileUrl, title);
     onHideCloudDisk();
 }
 
 void CloudDiskWidget::getPdfFile(QString fileId, QString filename, QString pdfFileUrl)
 {
-    qInfo() << "@@@@@" << fileId << filename << pdfFileUrl;
+    qCInfo(lcCloudDisk) << "@@@@@" << fileId << filename << pdfFileUrl;
     emit pdfShowRequested(fileId, filename, pdfFileUrl);
     onHideCloudDisk();
 }
 
 void CloudDiskWidget::getTextFile(QString fileId, QString filename, QString textFileUrl)
 {
-    qInfo() << "@@@@@" << fileId << filename << textFileUrl;
+    qCInfo(lcCloudDisk) << "@@@@@" << fileId << filename << textFileUrl;
     emit textShowRequested(fileId, filename, textFileUrl);
     onHideCloudDisk();
 }
@@ -502,7 +528,7 @@ void CloudDiskWidget::getTextFile(QString fileId, QString filename, QString text
 void CloudDiskWidget::getThirdPartyFile(QString fileId, QString filename, QString appUrl,
                                         QString fileUrl, QString widgetSize)
 {
-    qInfo() << "@@@@@" << fileId << filename << appUrl << fileUrl << widgetSize;
+    qCInfo(lcCloudDisk) << "@@@@@" << fileId << filename << appUrl << fileUrl << widgetSize;
     const bool valid = isValidWidgetSize(widgetSize);
     // The panel gets out of the way before the warning box too.
     onHideCloudDisk();
@@ -518,14 +544,14 @@ void CloudDiskWidget::getThirdPartyFile(QString fileId, QString filename, QStrin
 
 void CloudDiskWidget::openEdurl(QString fileId, QString filename, QString content)
 {
-    qInfo() << "@@@@@" << fileId << filename << content;
+    qCInfo(lcCloudDisk) << "@@@@@" << fileId << filename << content;
     emit edurlShowRequested(fileId, filename, content);
     onHideCloudDisk();
 }
 
 void CloudDiskWidget::getUrl(QString fileId, QString url)
 {
-    qInfo() << "@@@@@" << fileId << url;
+    qCInfo(lcCloudDisk) << "@@@@@" << fileId << url;
     if (refusedInMasterClassroom(this,
                                  tr("Cannot open image file in double teacher master classroom.")))
         return;
@@ -537,14 +563,14 @@ void CloudDiskWidget::getUrl(QString fileId, QString url)
 
 void CloudDiskWidget::openImgViewer(QString imageData)
 {
-    qInfo() << "@@@@@" << imageData;
+    qCInfo(lcCloudDisk) << "@@@@@" << imageData;
     emit imageShowRequested(imageData);
     onHideCloudDisk();
 }
 
 void CloudDiskWidget::getEdbUrl(QString fileId, QString url)
 {
-    qInfo() << "@@@@@" << fileId << url;
+    qCInfo(lcCloudDisk) << "@@@@@" << fileId << url;
     if (refusedInMasterClassroom(this,
                                  tr("Cannot open edb file in double teacher master classroom.")))
         return;
@@ -556,7 +582,7 @@ void CloudDiskWidget::getEdbUrl(QString fileId, QString url)
 
 void CloudDiskWidget::getEdbInfo(QString json)
 {
-    qInfo() << "@@@@@" << json;
+    qCInfo(lcCloudDisk) << "@@@@@" << json;
     const QJsonObject info = QJsonDocument::fromJson(json.toUtf8()).object();
     const QString fileId = info.value(QLatin1String("fileId")).toString();
     const QString fileUrl = info.value(QLatin1String("fileUrl")).toString();
@@ -572,7 +598,7 @@ void CloudDiskWidget::getEdbInfo(QString json)
 
 void CloudDiskWidget::getEdtUrl(QString url)
 {
-    qInfo() << "@@@@@" << url;
+    qCInfo(lcCloudDisk) << "@@@@@" << url;
     if (url.isEmpty())
         return;
     emit edtShowRequested(m_fileUrlPrefix + url);
@@ -582,6 +608,9 @@ void CloudDiskWidget::getEdtUrl(QString url)
 void CloudDiskWidget::getSaveInfo(QString destId, QString fileName)
 {
     emit edbPathChanged(destId, fileName);
+    // The destination belongs to the current lesson whatever the kind of
+    // classroom, so the lesson ids are passed as they are (unlike
+    // setCloudDiskType, which drops them for lesson-free classrooms).
     quint64 courseId = 0;
     quint64 classroomId = 0;
     if (const Model *model = Model::getInstance()) {
@@ -602,7 +631,8 @@ void CloudDiskWidget::openBrowser(QString url)
     // or other registered handlers through the desktop.
     const QString scheme = link.scheme().toLower();
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
-        qInfo() << kLogPrefix << "openBrowser ignores a link that is not http or https:" << url;
+        qCInfo(lcCloudDisk) << kLogPrefix
+                            << "openBrowser ignores a link that is not http or https:" << url;
         return;
     }
     QDesktopServices::openUrl(link);
@@ -610,17 +640,24 @@ void CloudDiskWidget::openBrowser(QString url)
 
 // ---- close-after-open policy --------------------------------------------
 
+namespace {
+
+const char kPolicyKey[] = "Courseware/ClouddiskPolicy";
+const char kDefaultPolicy[] = "AlwaysClose";
+
+} // namespace
+
 void CloudDiskWidget::onHideCloudDisk()
 {
     const QString policy = OruSettings::instance()
-                               ->getSetting(QStringLiteral("Courseware/ClouddiskPolicy"),
-                                            QVariant("AlwaysClose"))
+                               ->getSetting(QLatin1String(kPolicyKey),
+                                            QVariant(QLatin1String(kDefaultPolicy)))
                                .toString();
     const bool altHeld = (QGuiApplication::keyboardModifiers() & Qt::AltModifier) != 0;
     bool hide = false;
     if (policy == QLatin1String("AlwaysStay"))
         hide = false;
-    else if (policy == QLatin1String("AlwaysClose"))
+    else if (policy == QLatin1String(kDefaultPolicy))
         hide = true;
     else if (policy == QLatin1String("HoldAltToClose"))
         hide = altHeld;

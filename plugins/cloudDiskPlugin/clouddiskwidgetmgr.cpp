@@ -1,8 +1,7 @@
 #include "clouddiskwidgetmgr.h"
 
+#include "clouddisklog.h"
 #include "clouddisktabwidget.h"
-
-#include <QDebug>
 
 CloudDiskWidgetMgr::CloudDiskWidgetMgr(QObject *parent)
     : ICloudDiskMgr(parent)
@@ -20,7 +19,7 @@ QWidget *CloudDiskWidgetMgr::createCloudDisk(QWidget *parent)
         m_cloudDisk->setObjectName(QStringLiteral("CloudDiscWidget"));
         relayPanelSignals(m_cloudDisk);
     } else {
-        qDebug() << "** can not create cloud disk again !";
+        qCDebug(lcCloudDisk) << "** can not create cloud disk again !";
     }
     // A repeated create is how the host asks for fresh pages.
     m_cloudDisk->loadCloudDiskPages();

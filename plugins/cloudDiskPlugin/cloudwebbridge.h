@@ -8,6 +8,30 @@
 // What a cloud disk page's script sees as window.myCloudDiskWindow. Every
 // slot but lessonInfo hands its arguments, unchanged, to the same-named slot
 // of the page widget that owns the bridge.
+//
+// What the web channel makes of the page's values before a slot sees them
+// (Qt 5.15):
+// - Arguments travel as JSON, so undefined, NaN and Infinity arrive as null;
+//   a function as the last argument is taken as the reply callback.
+// - A call goes to the slot of that name with exactly that many arguments:
+//   with too few or too many the call is dropped ("No candidates found").
+// - A value that cannot be converted to the parameter's type drops the whole
+//   call ("Could not convert argument"): an object or an array (the bridge
+//   object included) for a QString, int or bool; null for an int or a bool.
+// - A value for a QString: a text as it is (NUL, lone surrogates and
+//   direction marks included); a number in its shortest form ("7", "0.5",
+//   "1e+21", "123456789012"); a flag as "true"/"false"; null as the empty
+//   text.
+// - A value for an int: a number is rounded half away from zero and then
+//   cut to 32 bits (4294967936 arrives as 640, 1e300 as 0, -0.4 as 0); a
+//   text is read as a whole decimal number, blanks around it allowed, and
+//   anything else as 0; a flag as 0 or 1.
+// - A value for a bool: a text is false only when it is empty, "0" or
+//   "false"; a number only when it is 0.
+// - A value that JSON cannot carry (a cyclic object), or a message nested
+//   deeper than Qt's JSON reader accepts, throws a TypeError in the page's
+//   script and nothing reaches the bridge.
+// - Texts of several megabytes pass unchanged.
 class CloudWebBridge : public OruWebBridge
 {
     Q_OBJECT

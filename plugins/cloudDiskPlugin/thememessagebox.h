@@ -1,9 +1,9 @@
 #ifndef THEMEMESSAGEBOX_H
 #define THEMEMESSAGEBOX_H
 
+#include "clouddisklog.h"
 #include "orumessagebox.h"
 
-#include <QDebug>
 #include <QFlags>
 #include <QMessageBox>
 #include <QPointer>
@@ -24,7 +24,7 @@ public:
         : OruMessageBox(parent, title, text, buttons, defaultButton)
     {
         initTheme(boxTheme);
-        qInfo() << "ThemeMessageBox" << title << text;
+        qCInfo(lcCloudDisk) << "ThemeMessageBox" << title << text;
     }
 
     ~ThemeMessageBox() override { }
@@ -61,7 +61,7 @@ private:
         QPointer<ThemeMessageBox> box = new ThemeMessageBox(parent, title, text, buttons,
                                                             defaultButton);
         box->setIcon(icon);
-        qInfo() << "ThemeMessageBox shown" << title << text;
+        qCInfo(lcCloudDisk) << "ThemeMessageBox shown" << title << text;
         const int result = box->exec();
         delete box.data();
         return static_cast<OruMessageBox::StandardButton>(result);

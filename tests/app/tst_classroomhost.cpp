@@ -567,7 +567,7 @@ void TestClassroomHost::timeoutEndsTheRun()
     // The host's and the plugin's own lines come with their source context.
     QVERIFY2(!lines
                   .filter(QRegularExpression(QStringLiteral(
-                      " info \\S*pluginmanager\\.cpp:\\d+ .*loadPlugin.*: PluginManager: loaded")))
+                      " info \\S*pluginmanager\\.cpp:\\d+ .*loadPlugin.*: loaded \"")))
                   .isEmpty(),
              qPrintable(run.log));
     const QStringList pageLines = lines.filter(QStringLiteral("---classroom clouddisk print:"));

@@ -1,6 +1,6 @@
 // The classroom host's window at run time, in process: the real plugin's
 // panel on a small test page, driven through the window's own controls.
-#include "../desktopopener.h"
+#include "testdesktop.h"
 #include "desktoplinks.h"
 #include "eventlog.h"
 #include "hostrecording.h"
@@ -23,6 +23,7 @@
 #include <QComboBox>
 #include <QJsonDocument>
 #include <QListView>
+#include <QMetaMethod>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -61,6 +62,7 @@ private slots:
     void linksGoToTheDesktopOnlyInANormalRun_data();
     void linksGoToTheDesktopOnlyInANormalRun();
     void eventLogKeepsLongTextsWhole();
+    void managerSignalsAreTheManagersOwn();
 
 private:
     template<typename T>
@@ -93,7 +95,7 @@ void TestHostWindow::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     // A stand-in browser that only notes the addresses it is given.
-    QVERIFY(installRecordingOpener(m_dir.path(), QStringLiteral("opened.txt")));
+    QVERIFY(TestDesktop::installRecordingOpener(m_dir.path(), QStringLiteral("opened.txt")));
 
     OruSettings::setFilePath(m_dir.filePath(QStringLiteral("host.ini")));
     UiLanguage::setTranslationsDir(QStringLiteral(CLASSROOM_BUILD_DIR "/translations"));
@@ -470,6 +472,20 @@ void TestHostWindow::eventLogKeepsLongTextsWhole()
              big);
     QCOMPARE(lines.at(1), QByteArray("{\"event\":\"quit\",\"reason\":\"title\"}"));
     QVERIFY(lines.at(2).isEmpty());
+}
+
+// The host connects by the signatures of its own public slots: they are the
+// manager's thirteen signals, in the manager's order.
+void TestHostWindow::managerSignalsAreTheManagersOwn()
+{
+    const QMetaObject *meta = m_manager->metaObject();
+    QStringList managerSignals;
+    for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
+        if (meta->method(i).methodType() == QMetaMethod::Signal)
+            managerSignals << QString::fromLatin1(meta->method(i).methodSignature());
+    }
+    QCOMPARE(managerSignals.size(), 13);
+    QCOMPARE(ManagerSignals::signatures(), managerSignals);
 }
 
 QTEST_MAIN(TestHostWindow)

@@ -1,9 +1,11 @@
+#include "testdesktop.h"
+#include "testlog.h"
 #include "localhttpserver.h"
 #include "oruwebbridge.h"
 #include "oruwebpage.h"
 #include "oruwebview.h"
 
-#include <QDesktopServices>
+#include <QScopedPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWebChannel>
@@ -45,16 +47,6 @@ signals:
     void ping(const QString &text);
 };
 
-// Stands in for the desktop's browser.
-class DesktopRecorder : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void openUrl(const QUrl &url) { urls << url; }
-};
-
 // Makes the navigation decision callable from the test.
 class DecidingPage : public OruWebPage
 {
@@ -65,17 +57,6 @@ public:
 namespace {
 const int loadTimeout = 20000;
 
-QStringList &pageLines()
-{
-    static QStringList lines;
-    return lines;
-}
-
-void notePageLine(QtMsgType type, const QMessageLogContext &, const QString &message)
-{
-    if (type == QtInfoMsg && message.startsWith(QLatin1String("OruWebPage:")))
-        pageLines() << message;
-}
 const QStringList desktopSchemes = {QStringLiteral("http"), QStringLiteral("https"),
                                     QStringLiteral("file"), QStringLiteral("ftp")};
 } // namespace
@@ -108,7 +89,7 @@ private:
 
     LocalHttpServer *m_home = nullptr;
     LocalHttpServer *m_foreign = nullptr;
-    DesktopRecorder m_desktop;
+    QScopedPointer<TestDesktop::LinkCatcher> m_desktop;
     OruWebView *m_view = nullptr;
     TestBridge *m_bridge = nullptr;
 };
@@ -119,19 +100,17 @@ void TestOruWebView::initTestCase()
     m_foreign = new LocalHttpServer(QStringLiteral(TEST_DATA_DIR), this);
     QVERIFY(m_home->start());
     QVERIFY(m_foreign->start());
-    for (const QString &scheme : desktopSchemes)
-        QDesktopServices::setUrlHandler(scheme, &m_desktop, "openUrl");
+    m_desktop.reset(new TestDesktop::LinkCatcher(desktopSchemes));
 }
 
 void TestOruWebView::cleanupTestCase()
 {
-    for (const QString &scheme : desktopSchemes)
-        QDesktopServices::unsetUrlHandler(scheme);
+    m_desktop.reset();
 }
 
 void TestOruWebView::init()
 {
-    m_desktop.urls.clear();
+    m_desktop->links.clear();
     makeView();
 }
 
@@ -307,17 +286,15 @@ void TestOruWebView::navigationDecision()
     page.setOpenLinkPolicy(static_cast<OruWebPage::OpenLinkPolicy>(policy));
     QSignalSpy handedSpy(&page, &OruWebPage::linkHandedToDesktop);
 
-    pageLines().clear();
-    const QtMessageHandler previous = qInstallMessageHandler(notePageLine);
-    const bool result = page.acceptNavigationRequest(
-        url, static_cast<QWebEnginePage::NavigationType>(type), mainFrame);
-    qInstallMessageHandler(previous);
-    QCOMPARE(result, accepted);
-    QCOMPARE(m_desktop.urls, handed ? QList<QUrl>{url} : QList<QUrl>{});
+    TestLog::LogLines lines;
+    QCOMPARE(page.acceptNavigationRequest(url, static_cast<QWebEnginePage::NavigationType>(type),
+                                          mainFrame),
+             accepted);
+    QCOMPARE(m_desktop->links, handed ? QList<QUrl>{url} : QList<QUrl>{});
     QCOMPARE(handedSpy.count(), handed ? 1 : 0);
     // Whatever is not followed in the view leaves one line: where it went or
     // why it was dropped.
-    QCOMPARE(pageLines().size(), accepted ? 0 : 1);
+    QCOMPARE(lines.categories.count(QStringLiteral("classroom.webview")), accepted ? 0 : 1);
 }
 
 void TestOruWebView::foreignLinksGoToDesktop_data()
@@ -354,12 +331,12 @@ void TestOruWebView::foreignLinksGoToDesktop()
     if (landsOn.isEmpty()) {
         QUrl expected = foreign;
         expected.setQuery(handedQuery);
-        QTRY_COMPARE_WITH_TIMEOUT(m_desktop.urls, QList<QUrl>{expected}, loadTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(m_desktop->links, QList<QUrl>{expected}, loadTimeout);
         QCOMPARE(handed.count(), 1);
         QCOMPARE(m_view->url(), page);
     } else {
         QTRY_COMPARE_WITH_TIMEOUT(m_view->url(), m_home->url(landsOn), loadTimeout);
-        QVERIFY(m_desktop.urls.isEmpty());
+        QVERIFY(m_desktop->links.isEmpty());
         QCOMPARE(handed.count(), 0);
     }
 }
@@ -388,13 +365,13 @@ void TestOruWebView::desktopHandOffsAreSpaced()
         if (i == 0)
             expected << url;
     }
-    QCOMPARE(m_desktop.urls, expected);
+    QCOMPARE(m_desktop->links, expected);
 
     // Once the interval is over the next one goes.
     QTest::qWait(OruWebPage::desktopIntervalMs + 100);
     const QUrl later(QStringLiteral("https://elsewhere.example/later"));
     QVERIFY(!page.acceptNavigationRequest(later, link, true));
-    QCOMPARE(m_desktop.urls, expected << later);
+    QCOMPARE(m_desktop->links, expected << later);
 }
 
 namespace {
@@ -457,7 +434,7 @@ void TestOruWebView::windowRequestsAreBounded()
     // and the document is still the same.
     QTRY_COMPARE_WITH_TIMEOUT(page->pendingWindowRequests(), 0, loadTimeout);
     QTRY_COMPARE_WITH_TIMEOUT(page->findChildren<QWebEnginePage *>().size(), 0, loadTimeout);
-    QVERIFY(m_desktop.urls.isEmpty());
+    QVERIFY(m_desktop->links.isEmpty());
     QCOMPARE(m_view->title(), QStringLiteral("links"));
     const qint64 after = residentKiB();
     qInfo("resident memory before and after 1000 windows: %lld KiB, %lld KiB", before, after);

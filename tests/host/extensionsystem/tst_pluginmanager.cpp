@@ -135,8 +135,7 @@ void TestPluginManager::failedInitializeIsLoggedAndSkipped()
 {
     PluginManager manager;
     manager.loadPlugins(QStringLiteral(FIXTURE_PLUGIN_DIR), {QStringLiteral("--fail-beta")});
-    QTest::ignoreMessage(QtWarningMsg,
-                         "PluginManager: Beta failed to initialize: beta was told to fail");
+    QTest::ignoreMessage(QtWarningMsg, "Beta failed to initialize: beta was told to fail");
     manager.initializePlugins();
     QVERIFY(manager.plugins().at(0).initialized);
     QVERIFY(!manager.plugins().at(1).initialized);

@@ -52,57 +52,6 @@ inline QVariant evaluate(QWebEnginePage *page, const QString &script)
     return *result;
 }
 
-// While it lives, keeps the information lines that contain a marker, with
-// the function that wrote each; every message still reaches the previous
-// handler.
-class InfoLines
-{
-public:
-    explicit InfoLines(const QString &marker)
-        : m_marker(marker)
-    {
-        current() = this;
-        m_previous = qInstallMessageHandler(&InfoLines::handle);
-    }
-    ~InfoLines()
-    {
-        qInstallMessageHandler(m_previous);
-        current() = nullptr;
-    }
-    InfoLines(const InfoLines &) = delete;
-    InfoLines &operator=(const InfoLines &) = delete;
-
-    void clear()
-    {
-        lines.clear();
-        functions.clear();
-    }
-
-    QStringList lines;
-    QStringList functions;
-
-private:
-    static InfoLines *&current()
-    {
-        static InfoLines *collector = nullptr;
-        return collector;
-    }
-    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
-    {
-        InfoLines *self = current();
-        if (!self)
-            return;
-        if (type == QtInfoMsg && message.contains(self->m_marker)) {
-            self->lines << message;
-            self->functions << QString::fromLatin1(context.function ? context.function : "");
-        }
-        self->m_previous(type, context, message);
-    }
-
-    QString m_marker;
-    QtMessageHandler m_previous = nullptr;
-};
-
 } // namespace CloudDiskPageTest
 
 #endif // CLOUDDISKPAGETEST_H

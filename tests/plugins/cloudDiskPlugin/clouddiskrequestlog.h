@@ -7,9 +7,8 @@
 #include "clouddiskwidget.h"
 #include "cloudwebbridge.h"
 #include "model.h"
+#include "testlog.h"
 
-#include <QByteArray>
-#include <QCryptographicHash>
 #include <QLatin1Char>
 #include <QLatin1String>
 #include <QObject>
@@ -23,14 +22,7 @@ namespace CloudDiskRequestLog {
 // readable.
 inline QString shown(const QString &text)
 {
-    if (text.size() <= 64)
-        return text;
-    const QByteArray digest = QCryptographicHash::hash(
-        QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2),
-        QCryptographicHash::Md5);
-    return QStringLiteral("<%1 chars, md5 %2>")
-        .arg(text.size())
-        .arg(QString::fromLatin1(digest.toHex().left(12)));
+    return TestLog::shortened(text, 64);
 }
 
 // "kind:part|part|...": a bar, since sizes and addresses hold commas.

@@ -15,6 +15,11 @@
 #include <QVector>
 #include <QtTest>
 
+// Driving and inspecting the plugin's objects: signals emitted by signature,
+// the meta-object tables the host relies on, the pages' address requests and
+// deferred deletions.
+namespace CloudDiskObjects {
+
 // Emits a signal of obj by its signature with the arguments in args, so that
 // a table of requests can drive the relays without knowing the emitter's class.
 inline bool emitSignal(QObject *obj, const QByteArray &signature, const QVariantList &args)
@@ -117,5 +122,7 @@ inline void checkOwnMethod(const QMetaObject &meta)
     QCOMPARE(int(method.access()), access);
     QCOMPARE(QByteArray(method.typeName()), QByteArray("void"));
 }
+
+} // namespace CloudDiskObjects
 
 #endif // CLOUDDISKTESTHELPERS_H

@@ -17,6 +17,8 @@
 #include <QWidget>
 #include <QtTest>
 
+using namespace CloudDiskObjects;
+
 namespace {
 
 const char kPluginPath[] = CLASSROOM_PLUGIN_DIR "/libCloudDiskPlugin.so";
@@ -56,6 +58,7 @@ private slots:
     void initializePutsManagerIntoPool();
     void shutdownRemovesAndDeletesManager();
     void deletingPluginLeavesManager();
+    void imagesUnregisteredByUnloadingTheLibrary();
 
 private:
     ExtensionSystem::IPlugin *plugin();
@@ -71,6 +74,9 @@ void TestCloudDiskPlugin::initTestCase()
     OruSettings::setFilePath(m_settingsDir.filePath(QStringLiteral("settings.ini")));
     m_pluginManager.reset(new ExtensionSystem::PluginManager);
     m_loader.setFileName(QString::fromLatin1(kPluginPath));
+    // QPluginLoader keeps a library loaded for good unless told otherwise; a
+    // host that unloads its plugins clears the hint.
+    m_loader.setLoadHints(QLibrary::LoadHints());
 }
 
 ExtensionSystem::IPlugin *TestCloudDiskPlugin::plugin()
@@ -177,6 +183,7 @@ void TestCloudDiskPlugin::metaDataEntryPoint()
     QVERIFY(block);
     QVERIFY(qstrncmp(block, "QTMETADATA", 10) == 0);
     QCOMPARE(query(), block);
+    library.unload();
 }
 
 void TestCloudDiskPlugin::oneInstance()
@@ -194,6 +201,8 @@ void TestCloudDiskPlugin::oneInstance()
     QVERIFY(instance);
     QCOMPARE(instance(), first);
     QCOMPARE(instance(), first);
+    // Only the loader keeps the library loaded (its unloading is tested last).
+    library.unload();
 }
 
 void TestCloudDiskPlugin::shutdownBeforeInitializeDoesNothing()
@@ -264,6 +273,18 @@ void TestCloudDiskPlugin::deletingPluginLeavesManager()
 
     ExtensionSystem::PluginManager::removeObject(manager);
     delete manager.data();
+}
+
+void TestCloudDiskPlugin::imagesUnregisteredByUnloadingTheLibrary()
+{
+    // The program's own copy of the images went at the first test, so only
+    // the library registers them.
+    const QString image = QStringLiteral(":/clouddisk/images/close.png");
+    QVERIFY(m_loader.isLoaded());
+    QVERIFY(QFile::exists(image));
+    QVERIFY2(m_loader.unload(), qPrintable(m_loader.errorString()));
+    QVERIFY(!QFile::exists(image));
+    QVERIFY(!QFile::exists(QStringLiteral(":/clouddisk/images/reload-hover.png")));
 }
 
 QTEST_MAIN(TestCloudDiskPlugin)

@@ -23,6 +23,8 @@
 #include <QUrl>
 #include <QtTest>
 
+using namespace CloudDiskObjects;
+
 Q_DECLARE_METATYPE(QList<int>)
 
 class TestCloudDiskTabWidget : public QObject
@@ -57,6 +59,9 @@ private slots:
     void buttonImages();
     void paintsBackgroundInsideShadowBand_data();
     void paintsBackgroundInsideShadowBand();
+    void styleSheets_data();
+    void styleSheets();
+    void grabbedPanelColours();
 
 private:
     CloudDiskTabWidget *makePanel();
@@ -585,6 +590,132 @@ void TestCloudDiskTabWidget::paintsBackgroundInsideShadowBand()
     }
     for (const QPoint &p : {QPoint(4, 4), QPoint(595, 4), QPoint(4, 395), QPoint(595, 395)})
         QVERIFY(qAlpha(image.pixel(p)) < 128);
+}
+
+// Every style sheet of the panel, whole: a changed colour, image or size in
+// any rule, the hover states included, fails here.
+void TestCloudDiskTabWidget::styleSheets_data()
+{
+    QTest::addColumn<QString>("objectName");
+    QTest::addColumn<QString>("styleSheet");
+
+    QTest::newRow("tabs")
+        << QString()
+        << QStringLiteral(
+               "QTabWidget:pane{background-color: #35363D; border: none;border-radius:3px;}"
+               "QTabWidget::tab-bar{alignment:left;}"
+               "QTabBar[currentIndex='0']:tab{background-color: #35363D; width: 135px; "
+               "height: 24px; color: #cccccc; font-size: 12px; border-top-left-radius: 3px;"
+               "border-top-right-radius: 0px;}"
+               "QTabBar[currentIndex='1']:tab{background-color: #35363D; width: 135px; "
+               "height: 24px; color: #cccccc; font-size: 12px; border-top-left-radius: 3px;"
+               "border-top-right-radius: 0px;}"
+               "QTabBar[currentIndex='2']:tab{background-color: #35363D; width: 135px; "
+               "height: 24px; color: #cccccc; font-size: 12px; border-top-left-radius: 3px;"
+               "border-top-right-radius: 0px;}"
+               "QTabBar[currentIndex='0']:tab:selected{background-color: #3E414A; "
+               "color: #30ba78; border-top-left-radius: 3px; border-top-right-radius: 0px;}"
+               "QTabBar[currentIndex='1']:tab:selected{background-color: #3E414A; "
+               "color: #30ba78; border-radius: 0px;}"
+               "QTabBar[currentIndex='2']:tab:selected{background-color: #3E414A; "
+               "color: #30ba78; border-radius: 0px;}");
+    QTest::newRow("content")
+        << QStringLiteral("clouddiskContentWidget")
+        << QStringLiteral(
+               "QWidget#clouddiskContentWidget{background-color: #35363D;border-radius: 3px;}");
+    QTest::newRow("reload")
+        << QStringLiteral("reloadBtn")
+        << QStringLiteral(
+               "QPushButton#reloadBtn {font-size:12px;border:none;color:#ccc;padding-left: 20px;"
+               "background: url(:/clouddisk/images/reload.png) no-repeat left center;}"
+               "QPushButton#reloadBtn:hover {color: #00bb75;"
+               "background: url(:/clouddisk/images/reload-hover.png) no-repeat left center;}");
+    QTest::newRow("close") << QStringLiteral("closeBtn")
+                           << QStringLiteral("QPushButton#closeBtn {border: none;padding: 6px;"
+                                             "image: url(:/clouddisk/images/close.png);}"
+                                             "QPushButton#closeBtn:hover {padding: 7px;"
+                                             "image: url(:/clouddisk/images/close-hover.png);}");
+}
+
+void TestCloudDiskTabWidget::styleSheets()
+{
+    QFETCH(QString, objectName);
+    QFETCH(QString, styleSheet);
+
+    CloudDiskTabWidget *panel = makePanel();
+    // The panel itself has no style sheet; each styled child has its own.
+    QCOMPARE(panel->styleSheet(), QString());
+    QWidget *styled = objectName.isEmpty() ? panel->findChild<QTabWidget *>()
+                                           : panel->findChild<QWidget *>(objectName);
+    QVERIFY(styled);
+    // Rule by rule, so that a failure names the rule that differs.
+    QCOMPARE(styled->styleSheet().split(QLatin1Char('}')), styleSheet.split(QLatin1Char('}')));
+}
+
+namespace {
+
+// The panel-coordinate rectangle of a tab.
+QRect tabRectInPanel(QWidget *panel, int index)
+{
+    QTabBar *bar = panel->findChild<QTabWidget *>()->tabBar();
+    const QRect rect = bar->tabRect(index);
+    return QRect(bar->mapTo(panel, rect.topLeft()), rect.size());
+}
+
+int pixelsOfColour(const QImage &image, const QRect &rect, const QColor &colour)
+{
+    int count = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            if (image.pixel(x, y) == colour.rgba())
+                ++count;
+        }
+    }
+    return count;
+}
+
+} // namespace
+
+// What a person sees: the colours of the tabs, their titles and the content
+// behind the tab bar, read from the rendered panel.
+void TestCloudDiskTabWidget::grabbedPanelColours()
+{
+    CloudDiskTabWidget *panel = makePanel();
+    panel->resize(700, 400);
+    panel->show();
+    QVERIFY(QTest::qWaitForWindowExposed(panel));
+    QCOMPARE(panel->findChild<QTabWidget *>()->count(), 2);
+    const QImage image = panel->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(image.size(), QSize(700, 400));
+
+    const QRect selected = tabRectInPanel(panel, 0);
+    const QRect other = tabRectInPanel(panel, 1);
+    QCOMPARE(selected.size(), QSize(135, 24));
+    const QColor selectedText(QStringLiteral("#30ba78"));
+    const QColor otherText(QStringLiteral("#cccccc"));
+
+    // Tab backgrounds, above the titles and away from the rounded corner.
+    QCOMPARE(QColor(image.pixel(selected.topLeft() + QPoint(selected.width() / 2, 2))),
+             QColor(QStringLiteral("#3E414A")));
+    QCOMPARE(QColor(image.pixel(other.topLeft() + QPoint(other.width() / 2, 2))),
+             QColor(QStringLiteral("#35363D")));
+    // Titles: the selected one in green, the other in grey.
+    QVERIFY(pixelsOfColour(image, selected, selectedText) > 0);
+    QCOMPARE(pixelsOfColour(image, selected, otherText), 0);
+    QVERIFY(pixelsOfColour(image, other, otherText) > 0);
+    QCOMPARE(pixelsOfColour(image, other, selectedText), 0);
+
+    // Right of the tabs, left of the Reload button: the content's background.
+    const QPoint gap(other.right() + 20, other.center().y());
+    QVERIFY(gap.x() < panel->findChild<QPushButton *>(QStringLiteral("reloadBtn"))->x());
+    QCOMPARE(QColor(image.pixel(gap)), QColor(QStringLiteral("#35363D")));
+
+    // The shadow band around it all.
+    const QImage shadow = QImage(QStringLiteral(":/SharingWidget/images/SharingWidget/shadow.png"))
+                              .convertToFormat(QImage::Format_ARGB32);
+    QVERIFY(!shadow.isNull());
+    QCOMPARE(qAlpha(image.pixel(1, 200)), qAlpha(shadow.pixel(1, shadow.height() / 2)));
+    QVERIFY(qAlpha(image.pixel(3, 200)) > 0);
 }
 
 QTEST_MAIN(TestCloudDiskTabWidget)

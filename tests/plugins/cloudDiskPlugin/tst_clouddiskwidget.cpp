@@ -6,6 +6,7 @@
 #include "model.h"
 #include "oruwebpage.h"
 #include "oruwebview.h"
+#include "testlog.h"
 #include "waitingspinnerwidget.h"
 
 #include <QHostAddress>
@@ -19,6 +20,8 @@
 #include <QtTest>
 
 #include <limits>
+
+using namespace CloudDiskObjects;
 
 namespace {
 
@@ -116,14 +119,14 @@ private:
     QScopedPointer<CloudDiskWidget> m_widget;
     QScopedPointer<QSignalSpy> m_requests;
     StallingServer m_stallingServer;
-    QScopedPointer<InfoLines> m_pageLines;
+    QScopedPointer<TestLog::LogLines> m_pageLines;
 };
 
 void TestCloudDiskWidget::initTestCase()
 {
     qRegisterMetaType<CLOUD_DISK_TYPE>();
     QVERIFY(m_stallingServer.listen(QHostAddress::LocalHost));
-    m_pageLines.reset(new InfoLines(QStringLiteral("---classroom clouddisk print:")));
+    m_pageLines.reset(new TestLog::LogLines(QStringLiteral("---classroom clouddisk print:")));
 }
 
 void TestCloudDiskWidget::cleanupTestCase()

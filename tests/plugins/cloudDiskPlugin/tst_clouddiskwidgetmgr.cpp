@@ -3,7 +3,9 @@
 #include "iclouddiskmgr.h"
 #include "orusettings.h"
 #include "pluginmanager.h"
+#include "testlog.h"
 
+#include <QLoggingCategory>
 #include <QMetaMethod>
 #include <QPointer>
 #include <QScopedPointer>
@@ -16,6 +18,8 @@
 
 #include <memory>
 #include <vector>
+
+using namespace CloudDiskObjects;
 
 // The manager is tested the way the host meets it: the plugin library is
 // loaded by the host's plugin manager and the service is found in the pool by
@@ -66,6 +70,7 @@ private slots:
     void pageRequestArrivesOnceUnderManagerName();
     void destroyDropsPanelAtOnce();
     void switchCloudDiskSelectsTab();
+    void shutdownDeletesManagerBeforeItsPanel();
 
 private:
     QTemporaryDir m_settingsDir;
@@ -101,16 +106,7 @@ void TestCloudDiskWidgetMgr::init()
 
 void TestCloudDiskWidgetMgr::cleanupTestCase()
 {
-    QPointer<ICloudDiskMgr> manager = m_manager;
-    QWidget host;
-    QPointer<QWidget> panel = m_manager->createCloudDisk(&host);
-    QVERIFY(panel);
-
-    // The host's shutdown takes the manager and with it the panel.
     m_pluginManager->shutdown();
-    QVERIFY(!ExtensionSystem::PluginManager::getObject<ICloudDiskMgr>());
-    QTRY_VERIFY(manager.isNull());
-    QTRY_VERIFY(panel.isNull());
 }
 
 void TestCloudDiskWidgetMgr::managerSignalsAsTheHostFindsThem()
@@ -157,8 +153,15 @@ void TestCloudDiskWidgetMgr::createTwiceKeepsFirstPanel()
     QCOMPARE(m_manager->getCloudDisk(), panel);
     QCOMPARE(requestedTypes(requests), (QList<int>{5, 4}));
 
+    // The repeated create leaves a debug-level trace, which the built plugin
+    // drops: nothing reaches the log, even with the category's debug lines on.
     requests.clear();
+    QLoggingCategory::setFilterRules(QStringLiteral("classroom.clouddisk.debug=true"));
+    TestLog::LogLines trace(QStringLiteral("can not create cloud disk again"),
+                            {QtDebugMsg, QtInfoMsg, QtWarningMsg, QtCriticalMsg});
     QCOMPARE(m_manager->createCloudDisk(&second), panel);
+    QLoggingCategory::setFilterRules(QString());
+    QCOMPARE(trace.lines, QStringList());
     QCOMPARE(panel->parentWidget(), &first);
     QCOMPARE(second.findChildren<QWidget *>().size(), 0);
     QCOMPARE(requestedTypes(requests), (QList<int>{5, 4}));
@@ -289,6 +292,34 @@ void TestCloudDiskWidgetMgr::switchCloudDiskSelectsTab()
 
     m_manager->destroyCloudDisk();
     flushDeferredDeletes();
+}
+
+// The host's shutdown takes the manager and with it the panel: the manager
+// goes first and hands the panel to deleteLater, so the panel outlives it
+// for a moment, while the host's widget lives on.
+void TestCloudDiskWidgetMgr::shutdownDeletesManagerBeforeItsPanel()
+{
+    QPointer<ICloudDiskMgr> manager = m_manager;
+    QWidget host;
+    QPointer<QWidget> panel = m_manager->createCloudDisk(&host);
+    QVERIFY(panel);
+    QStringList order;
+    bool panelOutlivedManager = false;
+    connect(manager.data(), &QObject::destroyed, this, [&order, &panel, &panelOutlivedManager] {
+        order << QStringLiteral("manager");
+        panelOutlivedManager = !panel.isNull();
+    });
+    connect(panel.data(), &QObject::destroyed, this,
+            [&order] { order << QStringLiteral("panel"); });
+
+    m_pluginManager->shutdown();
+    m_manager = nullptr;
+    QVERIFY(!ExtensionSystem::PluginManager::getObject<ICloudDiskMgr>());
+    QTRY_VERIFY(manager.isNull());
+    QTRY_VERIFY(panel.isNull());
+    QCOMPARE(order, QStringList({QStringLiteral("manager"), QStringLiteral("panel")}));
+    QVERIFY(panelOutlivedManager);
+    QCOMPARE(host.findChildren<QWidget *>().size(), 0);
 }
 
 QTEST_MAIN(TestCloudDiskWidgetMgr)

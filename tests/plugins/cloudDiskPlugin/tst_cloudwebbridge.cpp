@@ -4,8 +4,9 @@
 #include "coreengine.h"
 #include "model.h"
 #include "oruwebview.h"
+#include "testdesktop.h"
+#include "testlog.h"
 
-#include <QDesktopServices>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMetaMethod>
@@ -43,16 +44,6 @@ MessageProcessor::eIdentity asIdentity(int value)
 {
     return static_cast<MessageProcessor::eIdentity>(value);
 }
-
-// Takes the links that the desktop would open.
-class LinkCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> links;
-public slots:
-    void openUrl(const QUrl &url) { links << url; }
-};
 
 } // namespace
 
@@ -96,13 +87,13 @@ private:
 
     QScopedPointer<CloudDiskWidget> m_widget;
     QScopedPointer<QSignalSpy> m_showMyDisk;
-    QScopedPointer<InfoLines> m_entryLines;
+    QScopedPointer<TestLog::LogLines> m_entryLines;
 };
 
 void TestCloudWebBridge::initTestCase()
 {
     qRegisterMetaType<CLOUD_DISK_TYPE>();
-    m_entryLines.reset(new InfoLines(QStringLiteral("@@@@@")));
+    m_entryLines.reset(new TestLog::LogLines(QStringLiteral("@@@@@")));
 }
 
 void TestCloudWebBridge::cleanupTestCase()
@@ -397,8 +388,7 @@ void TestCloudWebBridge::pageSlideDataErrorComesBackAsAlert()
 
 void TestCloudWebBridge::pageReachesSaveInfoAndBrowser()
 {
-    LinkCatcher catcher;
-    QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "openUrl");
+    TestDesktop::LinkCatcher catcher({QStringLiteral("https")});
     loadBridgePage();
     QSignalSpy saved(m_widget.data(), &CloudDiskWidget::edbPathChanged);
 
@@ -411,7 +401,6 @@ void TestCloudWebBridge::pageReachesSaveInfoAndBrowser()
     QTRY_COMPARE(saved.count(), 1);
     QCOMPARE(saved.at(0).at(0).toString(), QStringLiteral("123"));
     QCOMPARE(saved.at(0).at(1).toString(), QStringLiteral("ü \"x\".edb"));
-    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
     QCOMPARE(catcher.links.count(), 1);
 }
 

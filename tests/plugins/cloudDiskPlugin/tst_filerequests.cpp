@@ -4,13 +4,15 @@
 #include "clouddiskrequestlog.h"
 #include "clouddiskwidget.h"
 #include "coreengine.h"
+#include "testdesktop.h"
 #include "model.h"
 #include "orumessagebox.h"
 #include "orusettings.h"
 #include "oruutils.h"
 #include "oruwebview.h"
+#include "testlog.h"
 
-#include <QDesktopServices>
+#include <QScopedPointer>
 #include <QSize>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -27,17 +29,6 @@ namespace {
 
 const char kPrefix[] = "https://files.example/disk/";
 const char kPptAlert[] = "alert:alertSystem('ppt data error!')";
-
-QStringList infoLines;
-QtMessageHandler defaultHandler = nullptr;
-
-void captureInfo(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (type == QtInfoMsg)
-        infoLines.append(message);
-    else if (defaultHandler)
-        defaultHandler(type, context, message);
-}
 
 QString prefixed(const char *address)
 {
@@ -69,27 +60,7 @@ QString entryLine(const QStringList &args)
     return parts.join(QLatin1Char(' '));
 }
 
-QStringList linesStartingWith(const QString &start)
-{
-    QStringList lines;
-    for (const QString &line : qAsConst(infoLines)) {
-        if (line.startsWith(start))
-            lines << line;
-    }
-    return lines;
-}
-
 } // namespace
-
-// Receives the links that the desktop would open.
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl &url) { urls << url; }
-};
 
 class TestFileRequests : public QObject
 {
@@ -118,14 +89,16 @@ private:
 
     QTemporaryDir m_dir;
     CloudDiskWidget *m_widget = nullptr;
-    UrlCatcher m_urls;
+    // The information lines, held back from the output.
+    QScopedPointer<TestLog::LogLines> m_info;
+    QScopedPointer<TestDesktop::LinkCatcher> m_urls;
     QStringList m_events;
     QList<QPair<QString, QString>> m_boxes;
 };
 
 void TestFileRequests::initTestCase()
 {
-    defaultHandler = qInstallMessageHandler(captureInfo);
+    m_info.reset(new TestLog::LogLines(QString(), {QtInfoMsg}, TestLog::LogLines::HoldBack));
     QVERIFY(m_dir.isValid());
     OruSettings::setFilePath(m_dir.filePath(QStringLiteral("settings.ini")));
     OruEngine::CoreEngine::instance()->setCloudDiskUrlPrefix(QLatin1String(kPrefix));
@@ -138,8 +111,7 @@ void TestFileRequests::initTestCase()
             m_events << QStringLiteral("box:%1|%2|%3").arg(int(icon)).arg(title, text);
             m_boxes << qMakePair(title, text);
         });
-    for (const char *scheme : {"http", "https", "file", "javascript", "smb"})
-        QDesktopServices::setUrlHandler(QLatin1String(scheme), &m_urls, "open");
+    m_urls.reset(new TestDesktop::LinkCatcher({"http", "https", "file", "javascript", "smb"}));
 
     m_widget = new CloudDiskWidget(nullptr);
     CloudDiskRequestLog::record(m_widget, this, &m_events, CloudDiskRequestLog::BridgeAlerts);
@@ -147,12 +119,11 @@ void TestFileRequests::initTestCase()
 
 void TestFileRequests::cleanupTestCase()
 {
-    for (const char *scheme : {"http", "https", "file", "javascript", "smb"})
-        QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
+    m_urls.reset();
     OruMessageBox::setShownHandler(nullptr);
     Model::getInstance()->setMasterClassroom(false);
     delete m_widget;
-    qInstallMessageHandler(defaultHandler);
+    m_info.reset();
 }
 
 void TestFileRequests::init()
@@ -161,8 +132,8 @@ void TestFileRequests::init()
     Model::getInstance()->setMasterClassroom(false);
     m_events.clear();
     m_boxes.clear();
-    m_urls.urls.clear();
-    infoLines.clear();
+    m_urls->links.clear();
+    m_info->clear();
 }
 
 // Calls a slot whose parameters are all texts, as the bridge does: directly.
@@ -297,11 +268,11 @@ void TestFileRequests::requests()
     QTRY_VERIFY(drained);
     QTRY_COMPARE(m_events, eventually);
 
-    QCOMPARE(linesStartingWith(QStringLiteral("@@@@@")), QStringList(entryLine(args)));
+    QCOMPARE(m_info->startingWith(QStringLiteral("@@@@@")), QStringList(entryLine(args)));
     // Every box leaves two log lines with its title and its text.
     for (const auto &box : qAsConst(m_boxes)) {
         int lines = 0;
-        for (const QString &line : qAsConst(infoLines))
+        for (const QString &line : qAsConst(m_info->lines))
             lines += line.contains(box.first) && line.contains(box.second) ? 1 : 0;
         QCOMPARE(lines, 2);
     }
@@ -401,7 +372,7 @@ void TestFileRequests::h5EntryLogKeepsNumbersAndFlag()
 {
     m_widget->getH5PptId(QStringLiteral("s3"), QStringLiteral("Deck"), 100, 0, 3, false,
                          QStringLiteral("i8"));
-    QCOMPARE(linesStartingWith(QStringLiteral("@@@@@")),
+    QCOMPARE(m_info->startingWith(QStringLiteral("@@@@@")),
              QStringList(QStringLiteral("@@@@@ \"s3\" \"Deck\" 100 0 3 false \"i8\"")));
 }
 
@@ -472,7 +443,7 @@ void TestFileRequests::saveInfoLoadsFolder()
              QStringList({note("edbPath", {destId, "plan.edb"}),
                           QStringLiteral("page:5|7|9|%1").arg(folder)}));
     QTRY_COMPARE(view()->url(), QUrl::fromUserInput(page));
-    QVERIFY(linesStartingWith(QStringLiteral("@@@@@")).isEmpty());
+    QVERIFY(m_info->startingWith(QStringLiteral("@@@@@")).isEmpty());
 }
 
 void TestFileRequests::openBrowser_data()
@@ -500,15 +471,16 @@ void TestFileRequests::openBrowser()
     QFETCH(bool, opened);
     QFETCH(bool, logged);
     m_widget->openBrowser(url);
-    QCOMPARE(m_urls.urls, opened ? QList<QUrl>({QUrl(url, QUrl::TolerantMode)}) : QList<QUrl>());
+    QCOMPARE(m_urls->links, opened ? QList<QUrl>({QUrl(url, QUrl::TolerantMode)}) : QList<QUrl>());
     // A refused link leaves at most one log line and nothing for the user.
     if (logged) {
-        QCOMPARE(infoLines.size(), 1);
-        QVERIFY2(infoLines.first().startsWith(QLatin1String("---classroom clouddisk print: ")) &&
-                     infoLines.first().endsWith(QLatin1Char(' ') + quoted(url)),
-                 qPrintable(infoLines.first()));
+        QCOMPARE(m_info->lines.size(), 1);
+        QVERIFY2(
+            m_info->lines.first().startsWith(QLatin1String("---classroom clouddisk print: ")) &&
+                m_info->lines.first().endsWith(QLatin1Char(' ') + quoted(url)),
+            qPrintable(m_info->lines.first()));
     } else {
-        QCOMPARE(infoLines, QStringList());
+        QCOMPARE(m_info->lines, QStringList());
     }
     QCOMPARE(m_events, QStringList());
     QVERIFY(m_boxes.isEmpty());

@@ -3,7 +3,7 @@
 // only http(s) ever reaches the desktop, only through the one hand-off (the
 // handler the host installs), from a frame only after a click, and a frame
 // cannot replace the top document without one.
-#include "../../desktopopener.h"
+#include "testdesktop.h"
 #include "../../host/OruWidgets/localhttpserver.h"
 #include "clouddiskpagetest.h"
 #include "clouddisktesthelpers.h"
@@ -85,7 +85,7 @@ void TestFrameSafety::initTestCase()
         QDesktopServices::setUrlHandler(QLatin1String(scheme), &m_handOff, "open");
 
     // Whatever reaches the desktop past the hand-off starts xdg-open.
-    QVERIFY(installRecordingOpener(m_dir.path(), QStringLiteral("launched.txt")));
+    QVERIFY(TestDesktop::installRecordingOpener(m_dir.path(), QStringLiteral("launched.txt")));
 }
 
 void TestFrameSafety::cleanupTestCase()

@@ -2,40 +2,21 @@
 // argument counts, huge and odd texts and bursts of calls: the process and
 // the page survive, and every request that goes out is one the rules allow.
 //
-// What the web channel makes of a page's values (Qt 5.15):
-// - Arguments travel as JSON, so undefined, NaN and Infinity arrive as null;
-//   a function as the last argument is taken as the reply callback.
-// - A call goes to the slot of that name with exactly that many arguments:
-//   with too few or too many the call is dropped ("No candidates found").
-// - A value that cannot be converted to the parameter's type drops the whole
-//   call ("Could not convert argument"): an object or an array (the bridge
-//   object included) for a QString, int or bool; null for an int or a bool.
-// - A value for a QString: a text as it is (NUL, lone surrogates and
-//   direction marks included); a number in its shortest form ("7", "0.5",
-//   "1e+21", "123456789012"); a flag as "true"/"false"; null as the empty
-//   text.
-// - A value for an int: a number is rounded half away from zero and then
-//   cut to 32 bits (4294967936 arrives as 640, 1e300 as 0, -0.4 as 0); a
-//   text is read as a whole decimal number, blanks around it allowed, and
-//   anything else as 0; a flag as 0 or 1.
-// - A value for a bool: a text is false only when it is empty, "0" or
-//   "false"; a number only when it is 0.
-// - A value that JSON cannot carry (a cyclic object), or a message nested
-//   deeper than Qt's JSON reader accepts, throws a TypeError in the page's
-//   script and nothing reaches the bridge.
-// - Texts of several megabytes pass unchanged.
+// What the web channel makes of the page's values is written beside the
+// bridge, in cloudwebbridge.h; the cases below hold it to that.
 
 #include "clouddiskpagetest.h"
 #include "clouddiskrequestlog.h"
 #include "clouddiskwidget.h"
 #include "coreengine.h"
+#include "testdesktop.h"
 #include "model.h"
 #include "orumessagebox.h"
 #include "orusettings.h"
 #include "oruwebview.h"
+#include "testlog.h"
 
 #include <QElapsedTimer>
-#include <QDesktopServices>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QtTest>
@@ -57,45 +38,6 @@ QString huge()
 {
     return QString(kHugeLength, QLatin1Char('x'));
 }
-
-// Counts the request slots' entry lines and keeps the short ones; the long
-// ones are not passed on, so that megabytes of text stay out of the output.
-struct EntryLog
-{
-    static EntryLog *&current()
-    {
-        static EntryLog *log = nullptr;
-        return log;
-    }
-    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
-    {
-        EntryLog *log = current();
-        if (log && type == QtInfoMsg && message.startsWith(QLatin1String("@@@@@"))) {
-            ++log->count;
-            log->lines << shown(message);
-        }
-        if (message.size() > 2000) {
-            if (log && log->previous)
-                log->previous(type, context, shown(message));
-            return;
-        }
-        if (log && log->previous)
-            log->previous(type, context, message);
-    }
-
-    int count = 0;
-    QStringList lines;
-    QtMessageHandler previous = nullptr;
-};
-
-class LinkCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    QStringList *events = nullptr;
-public slots:
-    void open(const QUrl &url) { *events << note("link", {url.toString()}); }
-};
 
 // Runs the event loop until done() holds or the time is up. QTest's waits
 // sleep between passes of the loop, which would let only one of the page's
@@ -142,11 +84,14 @@ private:
     // of the page's alerts follow the widget's own.
     void runCase(const QString &script);
 
+    // The request slots' entry lines, long ones as their length and digest.
+    QStringList entryLines() const;
+
     QTemporaryDir m_dir;
     CloudDiskWidget *m_widget = nullptr;
     QStringList m_events;
-    EntryLog m_log;
-    LinkCatcher m_links;
+    QScopedPointer<TestLog::LogLines> m_log;
+    QScopedPointer<TestDesktop::LinkCatcher> m_links;
 };
 
 void TestHostilePage::initTestCase()
@@ -157,16 +102,18 @@ void TestHostilePage::initTestCase()
     resetHost(localPage("hostile-page.html"));
     OruEngine::CoreEngine::instance()->setCloudDiskUrlPrefix(QLatin1String(kPrefix));
 
-    EntryLog::current() = &m_log;
-    m_log.previous = qInstallMessageHandler(&EntryLog::handle);
+    m_log.reset(new TestLog::LogLines(QStringLiteral("@@@@@")));
     OruMessageBox::setAutoClose(true);
     OruMessageBox::setShownHandler(
         [this](QMessageBox::Icon icon, const QString &, const QString &text) {
             m_events << note("box", {QString::number(int(icon)), text});
         });
-    m_links.events = &m_events;
+    QStringList schemes;
     for (const char *scheme : kLinkSchemes)
-        QDesktopServices::setUrlHandler(QLatin1String(scheme), &m_links, "open");
+        schemes << QLatin1String(scheme);
+    m_links.reset(new TestDesktop::LinkCatcher(schemes));
+    connect(m_links.data(), &TestDesktop::LinkCatcher::opened, this,
+            [this](const QUrl &url) { m_events << note("link", {url.toString()}); });
 
     m_widget = new CloudDiskWidget(nullptr);
     m_widget->resize(640, 480);
@@ -177,14 +124,12 @@ void TestHostilePage::initTestCase()
 
 void TestHostilePage::cleanupTestCase()
 {
-    for (const char *scheme : kLinkSchemes)
-        QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
+    m_links.reset();
     OruMessageBox::setShownHandler(nullptr);
     OruMessageBox::setAutoClose(false);
     Model::getInstance()->setMasterClassroom(false);
     delete m_widget;
-    qInstallMessageHandler(m_log.previous);
-    EntryLog::current() = nullptr;
+    m_log.reset();
 }
 
 void TestHostilePage::init()
@@ -193,8 +138,15 @@ void TestHostilePage::init()
                                         QStringLiteral("AlwaysClose"));
     Model::getInstance()->setMasterClassroom(false);
     m_events.clear();
-    m_log.count = 0;
-    m_log.lines.clear();
+    m_log->clear();
+}
+
+QStringList TestHostilePage::entryLines() const
+{
+    QStringList lines;
+    for (const QString &line : m_log->startingWith(QStringLiteral("@@@@@")))
+        lines << shown(line);
+    return lines;
 }
 
 QVariant TestHostilePage::page(const QString &script) const
@@ -433,7 +385,7 @@ void TestHostilePage::hostileCalls()
     page(QStringLiteral("errors = []"));
     runCase(QStringLiteral("run('%1')").arg(name));
     QCOMPARE(m_events, expected);
-    QCOMPARE(m_log.count, entries);
+    QCOMPARE(entryLines().size(), entries);
     QCOMPARE(page(QStringLiteral("errors")).toStringList(), errors);
 }
 
@@ -476,11 +428,11 @@ void TestHostilePage::flagConversion()
                 .arg(byClick));
     if (logged.isEmpty()) {
         QCOMPARE(m_events, QStringList());
-        QCOMPARE(m_log.lines, QStringList());
+        QCOMPARE(entryLines(), QStringList());
         return;
     }
     QCOMPARE(m_events, QStringList({note("v8ppt", {"h", "n", "300x200", "4"}), "hide"}));
-    QCOMPARE(m_log.lines,
+    QCOMPARE(entryLines(),
              QStringList(QStringLiteral("@@@@@ \"h\" \"n\" 300 200 4 %1 \"i8\"").arg(logged)));
 }
 
@@ -530,7 +482,7 @@ void TestHostilePage::saveInfoFolder()
     QCOMPARE(m_events, QStringList({note("edbPath", {savePath, "f"}), note("page", {folder})}));
     const QUrlQuery query(m_widget->findChild<OruWebView *>()->url());
     QCOMPARE(query.queryItemValue(QStringLiteral("folder")), folder);
-    QCOMPARE(m_log.count, 0);
+    QCOMPARE(entryLines().size(), 0);
     runCase(QStringLiteral("run('texts as numbers')"));
 }
 
@@ -545,7 +497,7 @@ void TestHostilePage::burstOfRefusals()
                            " b.lessonInfo(function (t) { lesson = t; rounds += 1; });"
                            " return rounds; })()")
                 .arg(calls));
-    QCOMPARE(m_log.count, calls);
+    QCOMPARE(entryLines().size(), calls);
     QCOMPARE(m_events.count(QStringLiteral("hide")), calls);
     QStringList boxes;
     for (const QString &e : qAsConst(m_events)) {

@@ -79,6 +79,7 @@ private:
 
 } // namespace
 
+using namespace CloudDiskObjects;
 using namespace CloudDiskPageTest;
 
 class TestPageRecovery : public QObject

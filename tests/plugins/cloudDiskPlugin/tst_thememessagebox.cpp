@@ -1,8 +1,10 @@
 // The themed boxes: what they show, what they log and what they return.
 
 #include "orumessagebox.h"
+#include "testlog.h"
 #include "thememessagebox.h"
 
+#include <QScopedPointer>
 #include <QTimer>
 #include <QWidget>
 #include <QtTest>
@@ -10,14 +12,6 @@
 Q_DECLARE_METATYPE(QMessageBox::Icon)
 
 namespace {
-
-QStringList infoLines;
-
-void captureInfo(QtMsgType type, const QMessageLogContext &, const QString &message)
-{
-    if (type == QtInfoMsg)
-        infoLines.append(message);
-}
 
 typedef ThemeMessageBox<OruMessageBox::DarkTheme> DarkBox;
 
@@ -55,11 +49,12 @@ private:
 
     QWidget *m_parent = nullptr;
     Shown m_shown;
+    QScopedPointer<TestLog::LogLines> m_info;
 };
 
 void TestThemeMessageBox::initTestCase()
 {
-    qInstallMessageHandler(captureInfo);
+    m_info.reset(new TestLog::LogLines(QString(), {QtInfoMsg}, TestLog::LogLines::HoldBack));
     m_parent = new QWidget;
     OruMessageBox::setShownHandler(
         [this](QMessageBox::Icon icon, const QString &title, const QString &text) {
@@ -80,7 +75,7 @@ void TestThemeMessageBox::initTestCase()
 void TestThemeMessageBox::cleanupTestCase()
 {
     OruMessageBox::setShownHandler(nullptr);
-    qInstallMessageHandler(nullptr);
+    m_info.reset();
     delete m_parent;
 }
 
@@ -88,7 +83,7 @@ void TestThemeMessageBox::init()
 {
     OruMessageBox::setAutoClose(true);
     m_shown = Shown();
-    infoLines.clear();
+    m_info->clear();
 }
 
 OruMessageBox::StandardButton TestThemeMessageBox::showBox(QMessageBox::Icon icon,
@@ -133,8 +128,8 @@ void TestThemeMessageBox::staticBox()
     // A box lives only as long as its call.
     QVERIFY(!m_parent->findChild<OruMessageBox *>());
 
-    QCOMPARE(infoLines.size(), 2);
-    for (const QString &line : qAsConst(infoLines)) {
+    QCOMPARE(m_info->lines.size(), 2);
+    for (const QString &line : qAsConst(m_info->lines)) {
         QVERIFY2(line.contains(title) && line.contains(text), qPrintable(line));
     }
 }
@@ -163,9 +158,9 @@ void TestThemeMessageBox::constructorAppliesThemeAndLogsOnce()
     QCOMPARE(box.title(), QStringLiteral("Question"));
     QCOMPARE(box.text(), QStringLiteral("Built only"));
     QCOMPARE(m_shown.count, 0);
-    QCOMPARE(infoLines.size(), 1);
-    QVERIFY(infoLines.first().contains(QLatin1String("Question")));
-    QVERIFY(infoLines.first().contains(QLatin1String("Built only")));
+    QCOMPARE(m_info->lines.size(), 1);
+    QVERIFY(m_info->lines.first().contains(QLatin1String("Question")));
+    QVERIFY(m_info->lines.first().contains(QLatin1String("Built only")));
 }
 
 QTEST_MAIN(TestThemeMessageBox)

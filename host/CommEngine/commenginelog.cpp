@@ -1,0 +1,3 @@
+#include "commenginelog.h"
+
+Q_LOGGING_CATEGORY(lcCommEngine, "classroom.commengine")

@@ -1,0 +1,3 @@
+#include "oruutilslog.h"
+
+Q_LOGGING_CATEGORY(lcUtils, "classroom.utils")

@@ -1,0 +1,3 @@
+#include "oruwidgetslog.h"
+
+Q_LOGGING_CATEGORY(lcWebView, "classroom.webview")

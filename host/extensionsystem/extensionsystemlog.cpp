@@ -1,0 +1,3 @@
+#include "extensionsystemlog.h"
+
+Q_LOGGING_CATEGORY(lcExtensionSystem, "classroom.extensionsystem")

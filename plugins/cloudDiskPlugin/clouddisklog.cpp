@@ -1,0 +1,3 @@
+#include "clouddisklog.h"
+
+Q_LOGGING_CATEGORY(lcCloudDisk, "classroom.clouddisk", QtInfoMsg)
