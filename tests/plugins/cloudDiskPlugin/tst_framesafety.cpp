@@ -10,6 +10,7 @@
 #include "clouddiskwidget.h"
 #include "orusettings.h"
 #include "oruwebview.h"
+#include "testlog.h"
 
 #include <QDesktopServices>
 #include <QFile>
@@ -105,7 +106,7 @@ void TestFrameSafety::cleanup()
     delete m_widget;
     m_widget = nullptr;
     m_view = nullptr;
-    flushDeferredDeletes();
+    CloudDiskObjects::flushDeferredDeletes();
 }
 
 void TestFrameSafety::loadActor(const QString &frame, const QString &how, const QString &when,
@@ -302,7 +303,7 @@ void TestFrameSafety::bridgeUnreachableFromForeignFrames()
     QFETCH(QString, kind);
     QFETCH(bool, reaches);
 
-    InfoLines intruders(QStringLiteral("intruder"));
+    TestLog::LogLines intruders(QStringLiteral("intruder"));
     QUrl page = m_home->url(QStringLiteral("bridge-frames.html"));
     page.setQuery(QStringLiteral("kind=%1&other=%2")
                       .arg(kind, m_foreign->url(QString()).toString(QUrl::FullyEncoded)));

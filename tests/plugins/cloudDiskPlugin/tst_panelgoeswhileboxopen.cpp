@@ -7,6 +7,7 @@
 #include "orumessagebox.h"
 #include "orusettings.h"
 #include "oruwebview.h"
+#include "testlog.h"
 
 #include <QPointer>
 #include <QPushButton>
@@ -76,7 +77,7 @@ void TestPanelGoesWhileBoxOpen::cleanup()
     m_onShown = nullptr;
     delete m_parent.data();
     delete m_manager;
-    flushDeferredDeletes();
+    CloudDiskObjects::flushDeferredDeletes();
 }
 
 void TestPanelGoesWhileBoxOpen::panelDroppedInsideBox_data()
@@ -142,7 +143,7 @@ void TestPanelGoesWhileBoxOpen::panelDroppedInsideBox()
             }
         });
     };
-    InfoLines boxLines(QStringLiteral("ThemeMessageBox"));
+    TestLog::LogLines boxLines(QStringLiteral("ThemeMessageBox"));
     view->page()->runJavaScript(call);
 
     QTRY_COMPARE_WITH_TIMEOUT(m_shown, 1, kLoadTimeoutMs);
