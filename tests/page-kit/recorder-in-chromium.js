@@ -114,7 +114,8 @@ function hostCalls(output) {
       calls.push({ method: entry[1], args: parseDebugItems(entry[2]) });
       continue;
     }
-    const clicked = /OruWebPage: opening on the desktop: "(\S+)"$/.exec(line);
+    // The web page's own line for a link it hands to the desktop.
+    const clicked = / OruWebPage::\w+\([^)]*\): (?:OruWebPage: )?opening on the desktop: "(\S+)"$/.exec(line);
     if (clicked) {
       clickedLinks.push(new URL(clicked[1]).href);
       continue;
