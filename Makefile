@@ -1,6 +1,7 @@
 # Two commands set everything up on a fresh Debian 12 machine:
 #   make test   install what is missing, build, run every test under Xvfb
 #   make demo   install what is missing, build, start the classroom host
+#   make package  build the Debian packages and the .tar.gz into $(BUILD)/
 # Longer checks, none of them part of make test:
 #   make soak      a page under steady load while the host and the renderer misbehave
 #   make fuzz      libFuzzer on the page widget's request slots (clang)
@@ -13,7 +14,7 @@ SOAK_SECONDS ?= 120
 FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps configure build test demo bench soak fuzz sanitize lint clean
+.PHONY: all deps configure build test demo bench package soak fuzz sanitize lint clean
 
 all: build
 
@@ -37,6 +38,9 @@ demo: build
 
 bench: build
 	@scripts/run-bench $(BUILD)
+
+package: build
+	cmake --build $(BUILD) --target package
 
 soak: build
 	@scripts/run-soak $(BUILD) $(SOAK_SECONDS)

@@ -40,7 +40,9 @@ struct KnownOption
 };
 
 const KnownOption kOptions[] = {
-    {"plugins", "DIR", "directory of the plugin libraries (default: the build's plugins/)",
+    {"plugins", "DIR",
+     "directory of the plugin libraries (default: " CLASSROOM_PLUGINS_FROM_BIN
+     " or ../plugins beside the program)",
      [](HostOptions *o, const QString &v) {
          o->pluginDir = v;
          return true;

@@ -3,6 +3,7 @@
 #include "desktoplinks.h"
 #include "eventlog.h"
 #include "hostoptions.h"
+#include "hostpaths.h"
 #include "hostrecording.h"
 #include "hostwindow.h"
 #include "managersignals.h"
@@ -168,9 +169,8 @@ int main(int argc, char **argv)
     DesktopLinks desktopLinks(&events, !options.isScripted());
 
     ExtensionSystem::PluginManager pluginManager;
-    const QString pluginDir = options.pluginDir.isEmpty()
-        ? QDir(QCoreApplication::applicationDirPath() + QLatin1String("/../plugins")).absolutePath()
-        : options.pluginDir;
+    const QString pluginDir = options.pluginDir.isEmpty() ? HostPaths::pluginDir()
+                                                          : options.pluginDir;
     pluginManager.loadPlugins(pluginDir);
     recordPlugins(pluginManager, &events);
     pluginManager.initializePlugins();

@@ -1,10 +1,10 @@
 #include "uilanguage.h"
 
 #include "hostlogging.h"
+#include "hostpaths.h"
 #include "orusettings.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QLocale>
 #include <QTranslator>
 
@@ -24,8 +24,7 @@ QString UiLanguage::translationsDir()
 {
     if (!chosenTranslationsDir().isEmpty())
         return chosenTranslationsDir();
-    return QDir(QCoreApplication::applicationDirPath() + QLatin1String("/../translations"))
-        .absolutePath();
+    return HostPaths::translationsDir();
 }
 
 void UiLanguage::setTranslationsDir(const QString &directory)

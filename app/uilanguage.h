@@ -15,8 +15,8 @@ class UiLanguage : public QObject
 public:
     explicit UiLanguage(QObject *parent = nullptr);
 
-    // Where the compiled translations are: translations/ beside bin/, unless
-    // another folder is set (a program that does not live in bin/).
+    // Where the compiled translations are: HostPaths::translationsDir(),
+    // unless another folder is set (a program that does not live in bin/).
     static QString translationsDir();
     static void setTranslationsDir(const QString &directory);
 

@@ -171,7 +171,7 @@ void OruWebPage::handToDesktop(const QUrl &url)
     // Bounds what a page can start on the desktop, whatever it tries.
     if (m_lastHandOff.isValid() && !m_lastHandOff.hasExpired(desktopIntervalMs)) {
         qCInfo(lcWebView) << "dropped a link, the last one went to the desktop less than"
-                << desktopIntervalMs << "ms ago:" << url.toDisplayString();
+                          << desktopIntervalMs << "ms ago:" << url.toDisplayString();
         return;
     }
     m_lastHandOff.start();
@@ -217,7 +217,7 @@ QWebEnginePage *OruWebPage::createWindow(WebWindowType type)
     Q_UNUSED(type)
     if (m_pendingWindowRequests >= maxPendingWindowRequests) {
         qCInfo(lcWebView) << "refused a new window," << m_pendingWindowRequests
-                << "are still waiting for their address";
+                          << "are still waiting for their address";
         return nullptr;
     }
     auto *request = new WindowRequestPage(profile(), this, windowRequestTimeoutMs,

@@ -4,13 +4,14 @@
 // handler the host installs), from a frame only after a click, and a frame
 // cannot replace the top document without one.
 #include "testdesktop.h"
+#include "testlog.h"
 #include "../../host/OruWidgets/localhttpserver.h"
 #include "clouddiskpagetest.h"
 #include "clouddisktesthelpers.h"
+#include "testlog.h"
 #include "clouddiskwidget.h"
 #include "orusettings.h"
 #include "oruwebview.h"
-#include "testlog.h"
 
 #include <QDesktopServices>
 #include <QFile>

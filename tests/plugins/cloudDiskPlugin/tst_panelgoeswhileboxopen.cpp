@@ -2,6 +2,7 @@
 // goes with it, the page's call returns, and the host carries on.
 #include "clouddiskpagetest.h"
 #include "clouddisktesthelpers.h"
+#include "testlog.h"
 #include "clouddiskwidget.h"
 #include "clouddiskwidgetmgr.h"
 #include "orumessagebox.h"

@@ -1,0 +1,29 @@
+#include "hostpaths.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+// installed and inTree are relative to the program's folder.
+QString besideProgram(const char *installed, const char *inTree)
+{
+    const QString programDir = QCoreApplication::applicationDirPath();
+    const QString candidate = QDir(programDir).absoluteFilePath(QLatin1String(installed));
+    if (QFileInfo(candidate).isDir())
+        return QDir::cleanPath(candidate);
+    return QDir::cleanPath(QDir(programDir).absoluteFilePath(QLatin1String(inTree)));
+}
+
+} // namespace
+
+QString HostPaths::pluginDir()
+{
+    return besideProgram(CLASSROOM_PLUGINS_FROM_BIN, "../plugins");
+}
+
+QString HostPaths::translationsDir()
+{
+    return besideProgram(CLASSROOM_TRANSLATIONS_FROM_BIN, "../translations");
+}
