@@ -9,10 +9,24 @@
   var folderId = query.get('folder') || '0';
   var autoplay = query.get('autoplay') === 'all';
   var companyEmpty = query.get('companyEmpty') === '1' && diskType === '5';
+  /** @type {CloudDiskBridge | null} */
   var bridge = null;
 
-  function $(id) { return document.getElementById(id); }
+  /**
+   * @param {string} id
+   * @returns {HTMLElement}
+   */
+  function $(id) {
+    var node = document.getElementById(id);
+    if (!node) throw new Error('the page has no #' + id);
+    return node;
+  }
 
+  /**
+   * @param {string} tag
+   * @param {string} [className]
+   * @param {string} [text]
+   */
   function element(tag, className, text) {
     var node = document.createElement(tag);
     if (className) node.className = className;
@@ -20,12 +34,16 @@
     return node;
   }
 
+  /** @type {number | undefined} */
+  var toastTimer;
+
+  /** @param {string} text */
   function showToast(text) {
     var toast = $('toast');
     toast.textContent = text;
     toast.hidden = false;
-    clearTimeout(showToast.timer);
-    showToast.timer = setTimeout(function () { toast.hidden = true; }, 2500);
+    clearTimeout(toastTimer);
+    toastTimer = setTimeout(function () { toast.hidden = true; }, 2500);
   }
 
   function clock() {
@@ -34,6 +52,7 @@
 
   // The alert arrives as the text of a call, alertSystem('message'); only
   // the message is shown, and the text is never run.
+  /** @param {string} text */
   function showAlert(text) {
     var match = /^alertSystem\('(.*)'\)$/.exec(String(text));
     var message = match ? match[1] : String(text);
@@ -45,6 +64,7 @@
   function readLessonInfo() {
     if (!bridge) return;
     bridge.lessonInfo(function (text) {
+      /** @type {Partial<CloudDiskLessonInfo>} */
       var info = {};
       try { info = JSON.parse(text) || {}; } catch (e) { info = {}; }
       $('identity').textContent = info.identity === '2' ? 'Teacher' : 'Student';
@@ -52,16 +72,17 @@
     });
   }
 
+  /** @param {SampleFile} file */
   function fileRow(file) {
     var row = element('div', 'file');
     var kind = element('div', 'kind k-' + file.kind);
     if (file.image) {
-      var image = element('img');
+      var image = /** @type {HTMLImageElement} */ (element('img'));
       image.src = file.image;
       image.alt = '';
       kind.appendChild(image);
     } else {
-      kind.textContent = file.label;
+      kind.textContent = file.label || '';
     }
     var text = element('div', 'file-text');
     text.appendChild(element('div', 'file-name', file.name));
@@ -73,13 +94,18 @@
     return row;
   }
 
+  /**
+   * @param {SampleFile} file
+   * @param {HTMLElement} row
+   */
   function openFile(file, row) {
     if (!bridge) {
       showToast('The classroom is not connected yet.');
       return;
     }
     row.classList.add('done');
-    bridge[file.call].apply(bridge, file.args);
+    // Each sample's arguments are checked against its slot in samples.js.
+    /** @type {(...args: unknown[]) => void} */ (bridge[file.call]).apply(bridge, file.args);
   }
 
   function renderFolders() {
@@ -114,6 +140,7 @@
     }
   }
 
+  /** @param {string} id */
   function folderName(id) {
     var found = SAVE_FOLDERS.filter(function (folder) { return folder.id === id; })[0];
     return found ? found.name : 'Folder ' + id;
@@ -146,8 +173,8 @@
 
   function savePicked() {
     $('picker').hidden = true;
-    var name = $('pickerName').value.trim() || 'Board.edb';
-    bridge.getSaveInfo(chosenFolder, name);
+    var name = /** @type {HTMLInputElement} */ ($('pickerName')).value.trim() || 'Board.edb';
+    if (bridge) bridge.getSaveInfo(chosenFolder, name);
   }
 
   window.widgetUpdate = function () {
@@ -170,21 +197,25 @@
       return;
     }
     if (diskType !== '4') return;
+    if (!bridge) return;
+    var page = bridge;
     var rows = document.querySelectorAll('.file');
-    for (var i = 0; i < rows.length; ++i) rows[i].click();
+    for (var i = 0; i < rows.length; ++i) /** @type {HTMLElement} */ (rows[i]).click();
     $('helpLink').click();
     $('siteLink').click();
     // Calls reach the classroom in order: once this answer is back, every
     // click above has been handled.
-    bridge.lessonInfo(function () { bridge.selectEdbSavePath(); });
+    page.lessonInfo(function () { page.selectEdbSavePath(); });
   }
 
+  /** @param {CloudDiskBridgeObjects} objects */
   function connectBridge(objects) {
-    bridge = objects.myCloudDiskWindow || window.myCloudDiskWindow;
-    if (!bridge) throw new Error('no myCloudDiskWindow');
-    bridge.alertSystem.connect(showAlert);
+    var connected = objects.myCloudDiskWindow || window.myCloudDiskWindow;
+    if (!connected) throw new Error('no myCloudDiskWindow');
+    bridge = connected;
+    connected.alertSystem.connect(showAlert);
     readLessonInfo();
-    if (companyEmpty) bridge.folderListIsEmpty();
+    if (companyEmpty) connected.folderListIsEmpty();
     if (autoplay) runAutoplay();
   }
 

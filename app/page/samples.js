@@ -1,8 +1,16 @@
 // The sample folders of the built-in cloud disk page: one file for each kind
 // of request that a page can hand to the classroom host. "call" names the
 // bridge slot; "args" are what the page passes to it.
+
+/**
+ * @typedef {{ kind: string, label?: string, image?: string, name: string, meta: string }
+ *   & CloudDiskBridgeCall} SampleFile
+ * @typedef {{ id: string, name: string, files: SampleFile[] }} SampleFolder
+ */
+
 var LEAF_IMAGE_DATA = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAEAAAABACAIAAAAlC+aJAAACX0lEQVR42u3ZWW7UQBSFYS8CxBBmEaYAYp4UpoSAQggcQECYEdndWQTPWQoPPPDAAiippCur07bPdZfLHamku4D/i66rOnb159/vPT1VARRAARRAARRAARRAXsB+4gBxkDhE7DHAPqJef5hYII4QR4ljI2EcgJ2/v8I01R8nThAniVN5JZX+t4+AMO31p4lF4kwuRuXaezN01p8lzmUxVN6n1gyd9eeJC8TSwAwJMLH3ZlDqLxKXhjRIgN1PrRmU+svEFeLqMAwJMPWpNYNYf424PoBBfYinPrVmEOtvEDdTG1RA05ljBrH+FnE7qUEFtJw5ZhDr7xB30xlUQPuJaQax/h6xnMjg+CnRfmKaQay/TzxIYXAAOk9MM4j1D4lHMxscAOW8N4NY/5hYmc3g+zmtnPdmEOtXiSczGHwA8bw3g1i/Rjzta3D/Ryae92YQ659lA4QRz3szKPXrxPNehj4A/bYyg1K/QbzwG3q+ldBvKzMo9ZvZAGH028oMnfUviVdOQ3+A67YyQ2c9iNcew0wvtly3lRk6699kA4Rx3VZmaK9/S7yTDQleLbpuKzO017/PCQij31brNUNL/YfMgDD6bbVRMzTVbxEfNUPKt9P6bbVZMzTVf8oPCCPWx80xw9T6z6MAwoj1cXPMsLv+y1iAMGJ93BwzTNR/Jb4JhqG+0Ij1cXPMMFH/fURAHKU+bo4Z6vU/RgeEUerj5pjB6n/OAyBOZ33cHDOI9Vm/UnbWx80xw/a8AeK018fNiYB5/07cVB82Zzvnz+kk43pqy5f6AiiAAiiAAiiAAkg3/wHWphdCX+JiZwAAAABJRU5ErkJggg==';
 
+/** @type {SampleFolder[]} */
 var SAMPLE_FOLDERS = [
   {
     id: '1101', name: 'Lesson 7 · Sound and waves',

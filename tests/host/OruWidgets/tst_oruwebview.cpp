@@ -1,6 +1,6 @@
 #include "testdesktop.h"
 #include "testlog.h"
-#include "localhttpserver.h"
+#include "testhttpserver.h"
 #include "oruwebbridge.h"
 #include "oruwebpage.h"
 #include "oruwebview.h"
@@ -87,8 +87,8 @@ private slots:
 private:
     void makeView();
 
-    LocalHttpServer *m_home = nullptr;
-    LocalHttpServer *m_foreign = nullptr;
+    TestHttp::LocalHttpServer *m_home = nullptr;
+    TestHttp::LocalHttpServer *m_foreign = nullptr;
     QScopedPointer<TestDesktop::LinkCatcher> m_desktop;
     OruWebView *m_view = nullptr;
     TestBridge *m_bridge = nullptr;
@@ -96,8 +96,8 @@ private:
 
 void TestOruWebView::initTestCase()
 {
-    m_home = new LocalHttpServer(QStringLiteral(TEST_DATA_DIR), this);
-    m_foreign = new LocalHttpServer(QStringLiteral(TEST_DATA_DIR), this);
+    m_home = new TestHttp::LocalHttpServer(QStringLiteral(TEST_DATA_DIR), this);
+    m_foreign = new TestHttp::LocalHttpServer(QStringLiteral(TEST_DATA_DIR), this);
     QVERIFY(m_home->start());
     QVERIFY(m_foreign->start());
     m_desktop.reset(new TestDesktop::LinkCatcher(desktopSchemes));

@@ -5,7 +5,7 @@
 // cannot replace the top document without one.
 #include "testdesktop.h"
 #include "testlog.h"
-#include "../../host/OruWidgets/localhttpserver.h"
+#include "testhttpserver.h"
 #include "clouddiskpagetest.h"
 #include "clouddisktesthelpers.h"
 #include "testlog.h"
@@ -72,8 +72,8 @@ private:
     QStringList launchedOutsideHandOff() const;
 
     QTemporaryDir m_dir;
-    LocalHttpServer *m_home = nullptr;
-    LocalHttpServer *m_foreign = nullptr;
+    TestHttp::LocalHttpServer *m_home = nullptr;
+    TestHttp::LocalHttpServer *m_foreign = nullptr;
     HandOff m_handOff;
     CloudDiskWidget *m_widget = nullptr;
     OruWebView *m_view = nullptr;
@@ -83,8 +83,8 @@ void TestFrameSafety::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     OruSettings::setFilePath(m_dir.filePath(QStringLiteral("settings.ini")));
-    m_home = new LocalHttpServer(QStringLiteral(TEST_DATA_DIR), this);
-    m_foreign = new LocalHttpServer(QStringLiteral(TEST_DATA_DIR), this);
+    m_home = new TestHttp::LocalHttpServer(QStringLiteral(TEST_DATA_DIR), this);
+    m_foreign = new TestHttp::LocalHttpServer(QStringLiteral(TEST_DATA_DIR), this);
     QVERIFY(m_home->start());
     QVERIFY(m_foreign->start());
     for (const char *scheme : kHandOffSchemes)

@@ -7,75 +7,32 @@
 #include "orusettings.h"
 #include "oruwebview.h"
 #include "renderprocess.h"
+#include "testhttpserver.h"
 #include "waitingspinnerwidget.h"
 
-#include <QHostAddress>
 #include <QScopedPointer>
 #include <QSignalSpy>
 #include <QTabWidget>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrlQuery>
 #include <QtTest>
 
-#include <memory>
 
 namespace {
 
-// Serves one small page for every path on 127.0.0.1, each answer held back
-// for a while, and remembers which disk each page request was for.
-class SlowPageServer : public QTcpServer
+const QString kDiskPage = QStringLiteral("slow-disk.html");
+
+// The page requests the server has had for one disk.
+int pageRequests(const TestHttp::LocalHttpServer &server, CLOUD_DISK_TYPE type)
 {
-public:
-    SlowPageServer()
-    {
-        connect(this, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *socket = nextPendingConnection())
-                serve(socket);
-        });
+    int count = 0;
+    for (const QUrl &target : server.requestsFor(kDiskPage)) {
+        if (QUrlQuery(target).queryItemValue(QStringLiteral("type")).toInt() == int(type))
+            ++count;
     }
-
-    QString pageAddress() const
-    {
-        return QStringLiteral("http://127.0.0.1:%1/clouddisk.html").arg(serverPort());
-    }
-    int pageRequests(CLOUD_DISK_TYPE type) const { return m_pageTypes.count(int(type)); }
-    void clear() { m_pageTypes.clear(); }
-
-    int delayMs = 0;
-
-private:
-    void serve(QTcpSocket *socket)
-    {
-        auto buffer = std::make_shared<QByteArray>();
-        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
-            buffer->append(socket->readAll());
-            if (!buffer->contains("\r\n\r\n"))
-                return;
-            const QList<QByteArray> requestLine = buffer->left(buffer->indexOf("\r\n")).split(' ');
-            const QUrl target(QString::fromLatin1(requestLine.value(1)));
-            buffer->clear();
-            if (target.path() == QLatin1String("/clouddisk.html"))
-                m_pageTypes << QUrlQuery(target).queryItemValue(QStringLiteral("type")).toInt();
-            QTimer::singleShot(delayMs, socket, [socket] { answer(socket); });
-        });
-    }
-
-    static void answer(QTcpSocket *socket)
-    {
-        const QByteArray body = "<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
-                                "<title>cloud disk</title></head><body>disk</body></html>";
-        socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n"
-                      "Content-Length: " +
-                      QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
-        socket->disconnectFromHost();
-    }
-
-    QList<int> m_pageTypes;
-};
+    return count;
+}
 
 } // namespace
 
@@ -129,7 +86,7 @@ private:
     }
 
     QTemporaryDir m_settingsDir;
-    SlowPageServer m_server;
+    TestHttp::LocalHttpServer m_server{QStringLiteral(TEST_DATA_DIR)};
     QScopedPointer<CloudDiskTabWidget> m_panel;
     QTabWidget *m_tabs = nullptr;
     QScopedPointer<QSignalSpy> m_addressRequests;
@@ -140,14 +97,14 @@ void TestPageRecovery::initTestCase()
     qRegisterMetaType<CLOUD_DISK_TYPE>();
     QVERIFY(m_settingsDir.isValid());
     OruSettings::setFilePath(m_settingsDir.filePath(QStringLiteral("settings.ini")));
-    QVERIFY(m_server.listen(QHostAddress::LocalHost));
+    QVERIFY(m_server.start());
 }
 
 void TestPageRecovery::init()
 {
-    resetHost(m_server.pageAddress());
+    resetHost(m_server.url(kDiskPage).toString());
     m_server.delayMs = 0;
-    m_server.clear();
+    m_server.requests.clear();
     m_addressRequests.reset(new QSignalSpy(OruEngine::CoreEngine::instance(),
                                            &OruEngine::CoreEngine::cloudDiskPageUrlRequested));
 }
@@ -173,7 +130,7 @@ void TestPageRecovery::openPanel()
     QTRY_VERIFY_WITH_TIMEOUT(isLoaded(page(0)) && isLoaded(page(1)), 30000);
     QTRY_VERIFY_WITH_TIMEOUT(rendererOf(page(0)) > 0 && rendererOf(page(1)) > 0, 10000);
     m_addressRequests->clear();
-    m_server.clear();
+    m_server.requests.clear();
 }
 
 void TestPageRecovery::crashedRendererComesBack_data()
@@ -204,7 +161,7 @@ void TestPageRecovery::crashedRendererComesBack()
         m_server.delayMs = 60000;
         crashing->reloadClouddisk();
         crashing->startLoading();
-        QTRY_COMPARE(m_server.pageRequests(type), 1);
+        QTRY_COMPARE(pageRequests(m_server, type), 1);
         QVERIFY(!isLoaded(crashing));
         m_server.delayMs = 0;
     }
@@ -328,8 +285,8 @@ void TestPageRecovery::slowPageIsLoadedOnce()
     QTRY_VERIFY_WITH_TIMEOUT(isLoaded(page(0)) && isLoaded(page(1)), 30000);
     QCOMPARE(pageAddressRequests(COMPANY_CLOUD_DISK), 1);
     QCOMPARE(pageAddressRequests(MY_CLOUD_DISK), 1);
-    QCOMPARE(m_server.pageRequests(COMPANY_CLOUD_DISK), 1);
-    QCOMPARE(m_server.pageRequests(MY_CLOUD_DISK), 1);
+    QCOMPARE(pageRequests(m_server, COMPANY_CLOUD_DISK), 1);
+    QCOMPARE(pageRequests(m_server, MY_CLOUD_DISK), 1);
     QVERIFY(spinnerIdle(page(0)));
     QVERIFY(spinnerIdle(page(1)));
 }

@@ -1,20 +1,24 @@
-#ifndef LOCALHTTPSERVER_H
-#define LOCALHTTPSERVER_H
+#ifndef TESTHTTPSERVER_H
+#define TESTHTTPSERVER_H
 
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 #include <QHostAddress>
+#include <QList>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUrl>
 
 #include <memory>
 
+namespace TestHttp {
+
 // Serves the files of one directory on 127.0.0.1, plus Qt's own web channel
 // client at /qwebchannel.js so that foreign test pages can try the channel.
-// Each request gets one answer and the connection is closed.
+// Each request gets one answer, held back for delayMs, and the connection is
+// closed; the target of every request (path and query) is kept in requests.
 class LocalHttpServer : public QTcpServer
 {
 public:
@@ -35,20 +39,43 @@ public:
         return QUrl(QStringLiteral("http://127.0.0.1:%1/%2").arg(serverPort()).arg(path));
     }
 
+    // The requests made for path so far.
+    QList<QUrl> requestsFor(const QString &path) const
+    {
+        QList<QUrl> found;
+        for (const QUrl &target : requests) {
+            if (target.path() == QLatin1Char('/') + path)
+                found << target;
+        }
+        return found;
+    }
+
+    int delayMs = 0;
+    QList<QUrl> requests;
+
 private:
     void serve(QTcpSocket *socket)
     {
-        auto buffer = std::make_shared<QByteArray>();
+        struct Request
+        {
+            QByteArray head;
+            bool taken = false;
+        };
+        auto request = std::make_shared<Request>();
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
-            buffer->append(socket->readAll());
-            if (!buffer->contains("\r\n\r\n"))
+        connect(socket, &QTcpSocket::readyRead, socket, [this, socket, request] {
+            if (request->taken)
                 return;
-            const QList<QByteArray> requestLine = buffer->left(buffer->indexOf("\r\n")).split(' ');
-            const QString path = requestLine.size() > 1
-                ? QUrl(QString::fromLatin1(requestLine.at(1))).path()
-                : QString();
-            answer(socket, path);
+            request->head.append(socket->readAll());
+            if (!request->head.contains("\r\n\r\n"))
+                return;
+            request->taken = true;
+            const QList<QByteArray> requestLine =
+                request->head.left(request->head.indexOf("\r\n")).split(' ');
+            const QUrl target(QString::fromLatin1(requestLine.value(1)));
+            requests << target;
+            const QString path = target.path();
+            QTimer::singleShot(delayMs, socket, [this, socket, path] { answer(socket, path); });
         });
     }
 
@@ -76,4 +103,6 @@ private:
     QString m_root;
 };
 
-#endif // LOCALHTTPSERVER_H
+} // namespace TestHttp
+
+#endif // TESTHTTPSERVER_H
