@@ -11,6 +11,11 @@
 // arguments, a value that does not convert) go to bridgeRecorder.dropped
 // instead. Inside the host it does nothing.
 //
+// It stands in for a Qt 5 host by default. For a Qt 6 host set
+// window.bridgeRecorderQt = 6 before it: Qt 6's channel passes a value that
+// does not convert as the type's default ('', 0, false) instead of dropping
+// the call; a call with a wrong number of arguments is dropped by both.
+//
 // It checks nothing of what the plugin checks (slide sizes, resolutions,
 // application sizes, master classrooms): docs/page-api.md says what those are.
 (function () {
@@ -77,10 +82,12 @@
     return Number.isInteger(value) && value >= -INT64_LIMIT && value < INT64_LIMIT;
   }
 
-  // Qt rounds a double half up to a 64-bit integer; out of range gives the
-  // smallest 64-bit integer.
+  // Qt 5 rounds a double half up to a 64-bit integer, Qt 6 half away from
+  // zero (-2.5 gives -2 and -3); out of range gives the smallest 64-bit
+  // integer.
   function roundToInt64(value) {
-    var rounded = Math.floor(value + 0.5);
+    var rounded = QT_MAJOR === 6 ? Math.sign(value) * Math.floor(Math.abs(value) + 0.5)
+                                 : Math.floor(value + 0.5);
     if (!(rounded >= -INT64_LIMIT && rounded < INT64_LIMIT)) return BigInt('-9223372036854775808');
     return BigInt(rounded);
   }
@@ -116,6 +123,12 @@
     }
     return DROP;
   }
+
+  var QT_MAJOR = hostWindow.bridgeRecorderQt === 6 ? 6 : 5;
+  var DEFAULTS = {};
+  DEFAULTS[TEXT] = '';
+  DEFAULTS[INT] = 0;
+  DEFAULTS[BOOL] = false;
 
   var CONVERT = {};
   CONVERT[TEXT] = toText;
@@ -186,6 +199,7 @@
       } else {
         for (var j = 0; j < types.length; ++j) {
           var value = CONVERT[types[j]](sent[j]);
+          if (value === DROP && QT_MAJOR === 6) value = DEFAULTS[types[j]];
           if (value === DROP) {
             reason = 'argument ' + (j + 1) + ' does not convert to ' + types[j];
             break;

@@ -25,8 +25,9 @@
 //   direction marks included); a number in its shortest form ("7", "0.5",
 //   "1e+21", "123456789012"); a flag as "true"/"false"; null as the empty
 //   text.
-// - A value for an int: a number is rounded half away from zero and then
-//   cut to 32 bits (4294967936 arrives as 640, 1e300 as 0, -0.4 as 0); a
+// - A value for an int: a number is rounded half up (Qt 6: half away from
+//   zero, -2.5 as -3 instead of -2) and then cut to 32 bits (4294967936
+//   arrives as 640, 1e300 as 0, -0.4 as 0); a
 //   text is read as a whole decimal number, blanks around it allowed, and
 //   anything else as 0; a flag as 0 or 1.
 // - A value for a bool: a text is false only when it is empty, "0" or

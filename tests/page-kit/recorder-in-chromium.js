@@ -5,7 +5,7 @@
 // write none) must be the calls the recorder recorded: the same methods, in
 // the same order, with the same converted arguments.
 //
-// Usage: recorder-in-chromium.js --host BIN --plugins DIR --source DIR
+// Usage: recorder-in-chromium.js --host BIN --plugins DIR --source DIR [--qt 5|6]
 'use strict';
 
 const assert = require('assert');
@@ -27,6 +27,8 @@ function option(name) {
 const hostProgram = option('host');
 const pluginDir = option('plugins');
 const sourceDir = option('source');
+// The host's Qt major version: the recorder stands in for that channel.
+const qtMajor = process.argv.includes('--qt') ? option('qt') : '5';
 const pageDir = path.join(sourceDir, 'app', 'page');
 const recorderFile = path.join(sourceDir, 'page-kit', 'bridge-recorder.js');
 const fixtureDir = path.join(__dirname, 'data');
@@ -55,6 +57,9 @@ function startServer() {
         response.writeHead(404);
         response.end();
         return;
+      }
+      if (file === recorderFile && qtMajor === '6') {
+        body = Buffer.concat([Buffer.from('window.bridgeRecorderQt = 6;\n'), body]);
       }
       if (file === path.join(pageDir, 'index.html')) {
         body = Buffer.from(String(body).replace('<script', '<script src="/page-kit/bridge-recorder.js"></script>\n<script'));
