@@ -3,6 +3,8 @@
 // baseline, ours, …) after a warm-up round, all in this one run, so that drift
 // of the machine hits both sides alike. Exits non-zero only when something
 // could not be measured; a figure above its target is reported, not failed.
+#include "processstatus.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -51,14 +53,8 @@ struct Run
 
 double peakOf(qint64 pid, double known)
 {
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return known;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return std::max(known, line.mid(6).trimmed().split(' ').first().toDouble());
-    }
-    return known;
+    const qint64 peak = ProcessStatus::fieldKiB("VmHWM", QString::number(pid));
+    return peak < 0 ? known : std::max(known, double(peak));
 }
 
 // Runs a program to its end, watching the high-water mark of its resident

@@ -10,6 +10,7 @@
 
 #include "eventlog.h"
 #include "hostrecording.h"
+#include "processstatus.h"
 #include "hostwindow.h"
 #include "managersignals.h"
 #include "messagelog.h"
@@ -54,18 +55,6 @@ double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     return values.empty() ? 0 : values.at(values.size() / 2);
-}
-
-qint64 residentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
-    }
-    return 0;
 }
 
 qint64 parentOf(qint64 pid)
@@ -177,10 +166,10 @@ int churn()
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QTest::qWait(5);
         if (cycle == 10)
-            afterTen = residentKiB();
+            afterTen = ProcessStatus::residentKiB();
     }
     const double msPerCycle = double(timer.elapsed()) / kChurnCycles;
-    const qint64 afterAll = residentKiB();
+    const qint64 afterAll = ProcessStatus::residentKiB();
     // Renderers end on their own schedule once their pages are gone.
     QElapsedTimer settle;
     settle.start();

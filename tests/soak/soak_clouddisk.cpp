@@ -10,6 +10,7 @@
 #include "clouddiskpagetest.h"
 #include "clouddisktabwidget.h"
 #include "clouddiskwidget.h"
+#include "processstatus.h"
 #include "clouddiskwidgetmgr.h"
 #include "coreengine.h"
 #include "model.h"
@@ -37,18 +38,6 @@
 namespace {
 
 const char kPrefix[] = "https://files.soak/";
-
-qint64 residentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return 0;
-}
 
 // The slide size as the page widget bounds it: width into [210, 640], the
 // height scaled with it.
@@ -350,7 +339,7 @@ int Soak::run()
         fprintf(stderr, "soak: the pages never came up\n");
         return 1;
     }
-    const qint64 rssStart = residentKiB();
+    const qint64 rssStart = ProcessStatus::residentKiB();
     qint64 rssMiddle = 0;
     QElapsedTimer clock;
     clock.start();
@@ -361,7 +350,7 @@ int Soak::run()
     while (clock.elapsed() < qint64(m_seconds) * 1000) {
         QTest::qWait(100);
         if (!rssMiddle && clock.elapsed() >= qint64(m_seconds) * 500)
-            rssMiddle = residentKiB();
+            rssMiddle = ProcessStatus::residentKiB();
     }
     ticker.stop();
     const double elapsed = clock.elapsed() / 1000.0;
@@ -385,7 +374,7 @@ int Soak::run()
         },
         20000);
     QTest::qWait(500);
-    const qint64 rssEnd = residentKiB();
+    const qint64 rssEnd = ProcessStatus::residentKiB();
 
     m_manager.destroyCloudDisk();
     QTest::qWait(100);

@@ -1,4 +1,5 @@
 #include "testdesktop.h"
+#include "processstatus.h"
 #include "testlog.h"
 #include "testhttpserver.h"
 #include "oruwebbridge.h"
@@ -374,20 +375,6 @@ void TestOruWebView::desktopHandOffsAreSpaced()
     QCOMPARE(m_desktop->links, expected << later);
 }
 
-namespace {
-qint64 residentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-} // namespace
-
 void TestOruWebView::windowRequestsAreBounded_data()
 {
     QTest::addColumn<QString>("openOne");
@@ -406,7 +393,7 @@ void TestOruWebView::windowRequestsAreBounded()
     m_view->loadHtml(m_home->url(QStringLiteral("links.html")).toString());
     QTRY_COMPARE_WITH_TIMEOUT(m_view->title(), QStringLiteral("links"), loadTimeout);
     OruWebPage *page = m_view->webPage();
-    const qint64 before = residentKiB();
+    const qint64 before = ProcessStatus::residentKiB();
     QVERIFY(before > 0);
 
     int mostPending = 0;
@@ -436,7 +423,7 @@ void TestOruWebView::windowRequestsAreBounded()
     QTRY_COMPARE_WITH_TIMEOUT(page->findChildren<QWebEnginePage *>().size(), 0, loadTimeout);
     QVERIFY(m_desktop->links.isEmpty());
     QCOMPARE(m_view->title(), QStringLiteral("links"));
-    const qint64 after = residentKiB();
+    const qint64 after = ProcessStatus::residentKiB();
     qInfo("resident memory before and after 1000 windows: %lld KiB, %lld KiB", before, after);
     // Each window that lived on would keep a page of a few megabytes.
     QVERIFY2(after - before < 64 * 1024, qPrintable(QString::number(after - before)));
