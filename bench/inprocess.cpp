@@ -11,6 +11,7 @@
 #include "eventlog.h"
 #include "hostrecording.h"
 #include "processstatus.h"
+#include "renderprocess.h"
 #include "hostwindow.h"
 #include "managersignals.h"
 #include "messagelog.h"
@@ -24,7 +25,6 @@
 #include "oruwebview.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -57,38 +57,10 @@ double median(std::vector<double> values)
     return values.empty() ? 0 : values.at(values.size() / 2);
 }
 
-qint64 parentOf(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray text = stat.readAll();
-    // The name in parentheses may hold spaces; the fields after it do not.
-    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    return fields.size() > 1 ? fields.at(1).toLongLong() : 0;
-}
-
 // Chromium's renderer processes that descend from this process.
 int rendererCount()
 {
-    const qint64 self = QCoreApplication::applicationPid();
-    int count = 0;
-    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        bool isPid = false;
-        const qint64 pid = entry.toLongLong(&isPid);
-        if (!isPid || pid == self)
-            continue;
-        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
-        if (!cmdline.open(QIODevice::ReadOnly) || !cmdline.readAll().contains("--type=renderer"))
-            continue;
-        for (qint64 up = parentOf(pid); up > 1; up = parentOf(up)) {
-            if (up == self) {
-                ++count;
-                break;
-            }
-        }
-    }
-    return count;
+    return int(RenderProcess::ourRenderers().size());
 }
 
 bool pagesLoaded(QWidget *panel)
