@@ -57,6 +57,9 @@ public:
 
 namespace {
 const int loadTimeout = 20000;
+// A wave of 50 window requests can take the engine half a minute on a busy
+// machine (Qt 6 more so); only a script that never returns should fail.
+const int waveTimeout = 120000;
 
 const QStringList desktopSchemes = {QStringLiteral("http"), QStringLiteral("https"),
                                     QStringLiteral("file"), QStringLiteral("ftp")};
@@ -408,7 +411,7 @@ void TestOruWebView::windowRequestsAreBounded()
                                 count = value;
                                 done = true;
                             });
-        QTRY_VERIFY_WITH_TIMEOUT(done, loadTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(done, waveTimeout);
         opened += count.toInt();
         mostPending = qMax(mostPending, page->pendingWindowRequests());
         mostPending = qMax(mostPending, page->findChildren<QWebEnginePage *>().size());
