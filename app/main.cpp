@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QUrlQuery>
 
@@ -119,6 +120,12 @@ void keepLargeBuffersForReuse()
 #endif
 }
 
+// The event log goes before main() returns; no plugin line may reach it after.
+struct PluginEventSinkGuard
+{
+    ~PluginEventSinkGuard() { MessageLog::setPluginEventSink(nullptr); }
+};
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -148,6 +155,16 @@ int main(int argc, char **argv)
     EventLog events;
     if (!events.open(options.eventsFile, &error))
         return startError(error);
+    // The plugin's failures and recovery steps, from its log lines. Plugins
+    // log in the GUI thread; a line from elsewhere is filed there, later.
+    MessageLog::setPluginEventSink([&events](const QJsonObject &event) {
+        if (QThread::currentThread() == events.thread())
+            events.record(event);
+        else
+            QMetaObject::invokeMethod(
+                &events, [&events, event] { events.record(event); }, Qt::QueuedConnection);
+    });
+    const PluginEventSinkGuard sinkGuard;
 
     // A scripted run starts from clean settings unless it names its own.
     QTemporaryDir settingsDir;

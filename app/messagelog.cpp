@@ -1,6 +1,7 @@
 #include "messagelog.h"
 
 #include "localclock.h"
+#include "pluginevents.h"
 
 #include <QFile>
 
@@ -11,6 +12,7 @@ namespace {
 
 // The message handler is a plain function, so it finds its file here.
 FILE *g_logFile = stderr;
+std::function<void(const QJsonObject &)> g_pluginEventSink;
 
 const char *levelName(QtMsgType type)
 {
@@ -53,6 +55,9 @@ void writeLine(QtMsgType type, const QMessageLogContext &context, const QString 
                                 .toUtf8();
     std::fwrite(line.constData(), 1, size_t(line.size()), g_logFile);
     std::fflush(g_logFile);
+    QJsonObject event;
+    if (g_pluginEventSink && PluginEvents::parse(context.category, type, message, &event))
+        g_pluginEventSink(event);
     if (type == QtFatalMsg)
         std::abort();
 }
@@ -71,6 +76,11 @@ bool install(const QString &fileName, QString *error)
     }
     qInstallMessageHandler(writeLine);
     return true;
+}
+
+void setPluginEventSink(std::function<void(const QJsonObject &)> sink)
+{
+    g_pluginEventSink = std::move(sink);
 }
 
 } // namespace MessageLog

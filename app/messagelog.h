@@ -1,7 +1,10 @@
 #ifndef MESSAGELOG_H
 #define MESSAGELOG_H
 
+#include <QJsonObject>
 #include <QString>
+
+#include <functional>
 
 // The host's log: every message of the host and its plugins through Qt's
 // message logger, one line each with time, level, source file, line and
@@ -11,6 +14,11 @@ namespace MessageLog {
 // An empty name keeps standard error. Returns false when the file cannot
 // be opened.
 bool install(const QString &fileName, QString *error);
+
+// Receives, in the thread that logged it and after its line is written, each
+// plugin message that stands for an event (see pluginevents.h); an empty
+// function receives none.
+void setPluginEventSink(std::function<void(const QJsonObject &)> sink);
 
 } // namespace MessageLog
 

@@ -1,6 +1,9 @@
 // The host's log file: one message is one line with time, level, source
 // file, line and function, whatever the message holds.
 #include "messagelog.h"
+#include "pluginevents.h"
+
+#include "clouddisklog.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -16,6 +19,9 @@ private slots:
     void oneLinePerMessage_data();
     void oneLinePerMessage();
     void unwritableFile();
+    void pluginEvents_data();
+    void pluginEvents();
+    void pluginEventLineFromThePlugin();
 
 private:
     // What the log got since the previous call.
@@ -104,6 +110,76 @@ void TestMessageLog::unwritableFile()
     // The log in use stays.
     qInfo("still here");
     QVERIFY(newText().endsWith(QLatin1String(": still here\n")));
+}
+
+void TestMessageLog::pluginEvents_data()
+{
+    QTest::addColumn<QByteArray>("category");
+    QTest::addColumn<int>("level");
+    QTest::addColumn<QString>("message");
+    // Compact JSON of the event, or empty where the message is no event.
+    QTest::addColumn<QByteArray>("event");
+
+    const QByteArray plugin = "classroom.clouddisk";
+    const int warning = QtWarningMsg;
+    QTest::newRow("refused") << plugin << warning
+                             << R"(refused {"reason":"ppt data error","slot":"getPptId"})"
+                             << QByteArray(R"({"event":"refused","reason":"ppt data error",)"
+                                           R"("slot":"getPptId"})");
+    QTest::newRow("loadFailed") << plugin << warning
+                                << R"(loadFailed {"code":-102,"error":"refused","url":"http://a/"})"
+                                << QByteArray(R"({"code":-102,"error":"refused",)"
+                                              R"("event":"loadFailed","url":"http://a/"})");
+    QTest::newRow("event member ignored")
+        << plugin << warning << R"(alert {"event":"x","text":"t"})"
+        << QByteArray(R"({"event":"alert","text":"t"})");
+    QTest::newRow("unknown kind") << plugin << warning << R"(hello {"a":1})" << QByteArray();
+    QTest::newRow("not an object") << plugin << warning << R"(retry [1,2])" << QByteArray();
+    QTest::newRow("broken JSON") << plugin << warning << R"(retry {"a":)" << QByteArray();
+    QTest::newRow("no fields") << plugin << warning << "renderer" << QByteArray();
+    QTest::newRow("information level")
+        << plugin << int(QtInfoMsg) << R"(retry {"a":1})" << QByteArray();
+    QTest::newRow("another category")
+        << QByteArray("classroom.host") << warning << R"(retry {"a":1})" << QByteArray();
+    QTest::newRow("default category")
+        << QByteArray("default") << warning << R"(retry {"a":1})" << QByteArray();
+}
+
+void TestMessageLog::pluginEvents()
+{
+    QFETCH(QByteArray, category);
+    QFETCH(int, level);
+    QFETCH(QString, message);
+    QFETCH(QByteArray, event);
+
+    QJsonObject parsed;
+    const bool isEvent = PluginEvents::parse(category.constData(), QtMsgType(level), message,
+                                             &parsed);
+    QCOMPARE(isEvent, !event.isEmpty());
+    if (isEvent)
+        QCOMPARE(QJsonDocument(parsed).toJson(QJsonDocument::Compact), event);
+}
+
+// The plugin's macro and the host's reading of it agree, and the line still
+// reaches the log.
+void TestMessageLog::pluginEventLineFromThePlugin()
+{
+    QList<QJsonObject> received;
+    MessageLog::setPluginEventSink([&received](const QJsonObject &event) { received << event; });
+    newText();
+    const QString text = QStringLiteral("alertSystem('ppt data error!') \"\u00e9\u4e91");
+    qCCloudDiskEvent("alert", QJsonObject{{QStringLiteral("text"), text}});
+    qCWarning(lcCloudDisk) << "retry is only a word here";
+    MessageLog::setPluginEventSink(nullptr);
+    qCCloudDiskEvent("alert", QJsonObject{{QStringLiteral("text"), QStringLiteral("unheard")}});
+
+    QCOMPARE(received.size(), 1);
+    QCOMPARE(received.first().value(QStringLiteral("event")).toString(), QStringLiteral("alert"));
+    QCOMPARE(received.first().value(QStringLiteral("text")).toString(), text);
+    const QString logged = newText();
+    QCOMPARE(logged.count(QLatin1Char('\n')), 3);
+    QVERIFY2(logged.contains(QLatin1String(" warning ")), qPrintable(logged));
+    QVERIFY2(logged.contains(QLatin1String("tst_messagelog.cpp:")), qPrintable(logged));
 }
 
 QTEST_GUILESS_MAIN(TestMessageLog)
