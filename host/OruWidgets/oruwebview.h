@@ -31,6 +31,10 @@ public:
 signals:
     void signalPageLoadFinished();
 
+protected:
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void onLoadStarted();
     void onLoadFinished(bool ok);

@@ -12,7 +12,6 @@
 #include "waitingspinnerwidget.h"
 
 #include <QColor>
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -635,7 +634,8 @@ void CloudDiskWidget::openBrowser(QString url)
                             << "openBrowser ignores a link that is not http or https:" << url;
         return;
     }
-    QDesktopServices::openUrl(link);
+    // One spacing for every way to the desktop, across all pages of the host.
+    m_webView->webPage()->handToDesktop(link);
 }
 
 // ---- close-after-open policy --------------------------------------------

@@ -11,6 +11,7 @@
 #include "testlog.h"
 #include "clouddiskwidget.h"
 #include "orusettings.h"
+#include "orudesktophandoffs.h"
 #include "oruwebview.h"
 
 #include <QDesktopServices>
@@ -102,6 +103,8 @@ void TestFrameSafety::cleanupTestCase()
 
 void TestFrameSafety::init()
 {
+    // Each case starts with no hand-off behind it.
+    OruDesktopHandOffs::forApplication()->forget();
     m_handOff.urls.clear();
     QFile::remove(m_dir.filePath(QStringLiteral("launched.txt")));
 }
