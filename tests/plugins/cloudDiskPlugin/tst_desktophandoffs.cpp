@@ -12,6 +12,7 @@
 #include "testdesktop.h"
 #include "testhttpserver.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -70,6 +71,8 @@ void TestDesktopHandOffs::burstsFromTwoTabs_data()
 {
     QTest::addColumn<QString>("burst");
     QTest::addColumn<bool>("click");
+    // After clicks every wave gets its launch, and late moves of a wave may
+    // get one more a second later; unasked, three go in all.
     QTest::addColumn<int>("launches");
 
     // Each burst asks for fifteen addresses elsewhere, within well under a second.
@@ -91,6 +94,11 @@ void TestDesktopHandOffs::burstsFromTwoTabs()
     QFETCH(int, launches);
 
     TestDesktop::LinkCatcher desktop({QStringLiteral("http"), QStringLiteral("https")});
+    QElapsedTimer clock;
+    clock.start();
+    QList<qint64> launchedAt;
+    connect(&desktop, &TestDesktop::LinkCatcher::opened, this,
+            [&] { launchedAt << clock.elapsed(); });
     resetHost(m_home->url(QStringLiteral("page-plain.html")).toString());
     m_panel = m_manager->createCloudDisk(nullptr);
     QVERIFY(m_panel);
@@ -120,7 +128,17 @@ void TestDesktopHandOffs::burstsFromTwoTabs()
             view->page()->runJavaScript(burst);
         QTest::qWait(kWaveMs);
     }
-    QCOMPARE(desktop.links.size(), launches);
+    QTest::qWait(OruDesktopHandOffs::spacingMs);
+    if (click)
+        QVERIFY2(desktop.links.size() >= launches, qPrintable(QString::number(launchedAt.size())));
+    else
+        QCOMPARE(desktop.links.size(), launches);
+    // Never two within the spacing, from whichever tab.
+    for (int i = 1; i < launchedAt.size(); ++i) {
+        // (A few ms given for the two clocks' rounding.)
+        QVERIFY2(launchedAt.at(i) - launchedAt.at(i - 1) >= OruDesktopHandOffs::spacingMs - 5,
+                 qPrintable(QStringLiteral("%1 ms").arg(launchedAt.at(i) - launchedAt.at(i - 1))));
+    }
 }
 
 QTEST_MAIN(TestDesktopHandOffs)
