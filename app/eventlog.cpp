@@ -58,9 +58,13 @@ void EventLog::record(const QJsonObject &event)
 {
     if (m_closed)
         return;
-    if (m_file) {
-        m_file->write(eventLine(event));
-        m_file->flush();
+    if (m_file && !m_writeFailed) {
+        const QByteArray line = eventLine(event);
+        if (m_file->write(line) != line.size() || !m_file->flush()) {
+            m_writeFailed = true;
+            std::fprintf(stderr, "classroom-host: cannot write the event log: %s\n",
+                         qPrintable(m_file->errorString()));
+        }
     }
     emit recorded(event);
 }
@@ -69,6 +73,11 @@ void EventLog::recordQuit(const QString &reason)
 {
     record({{QStringLiteral("event"), QStringLiteral("quit")}, {QStringLiteral("reason"), reason}});
     m_closed = true;
+}
+
+bool EventLog::writeFailed() const
+{
+    return m_writeFailed;
 }
 
 QJsonValue EventLog::toJson(const QVariant &value)

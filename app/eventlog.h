@@ -24,6 +24,9 @@ public:
     void record(const QJsonObject &event);
     // The last record; nothing is written after it.
     void recordQuit(const QString &reason);
+    // True once a line could not be written in full (a full disk, a closed
+    // pipe); the first failure is reported on standard error.
+    bool writeFailed() const;
 
     // Texts as strings, integers as numbers, sizes as [width, height].
     static QJsonValue toJson(const QVariant &value);
@@ -37,6 +40,7 @@ private:
 
     QFile *m_file = nullptr;
     bool m_closed = false;
+    bool m_writeFailed = false;
 };
 
 #endif // EVENTLOG_H

@@ -13,6 +13,7 @@ namespace {
 // The message handler is a plain function, so it finds its file here.
 FILE *g_logFile = stderr;
 std::function<void(const QJsonObject &)> g_pluginEventSink;
+bool g_writeFailed = false;
 
 const char *levelName(QtMsgType type)
 {
@@ -53,8 +54,12 @@ void writeLine(QtMsgType type, const QMessageLogContext &context, const QString 
                                      QLatin1String(context.function ? context.function : "?"),
                                      oneLine(message))
                                 .toUtf8();
-    std::fwrite(line.constData(), 1, size_t(line.size()), g_logFile);
-    std::fflush(g_logFile);
+    const bool written = std::fwrite(line.constData(), 1, size_t(line.size()), g_logFile) ==
+        size_t(line.size());
+    if ((std::fflush(g_logFile) != 0 || !written) && !g_writeFailed) {
+        g_writeFailed = true;
+        std::fputs("classroom-host: cannot write the host log\n", stderr);
+    }
     QJsonObject event;
     if (g_pluginEventSink && PluginEvents::parse(context.category, type, message, &event))
         g_pluginEventSink(event);
@@ -76,6 +81,11 @@ bool install(const QString &fileName, QString *error)
     }
     qInstallMessageHandler(writeLine);
     return true;
+}
+
+bool writeFailed()
+{
+    return g_writeFailed;
 }
 
 void setPluginEventSink(std::function<void(const QJsonObject &)> sink)
