@@ -11,6 +11,8 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <QWebEngineScript>
+#include <QWebEngineUrlRequestInfo>
+#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineView>
 #include <QWebEngineProfile>
@@ -85,6 +87,36 @@ bool isWebScheme(const QUrl &url)
 
 } // namespace
 
+#if QT_VERSION >= QT_VERSION_CHECK(5, 14, 0)
+// Learns who started each navigation of the top frame; only the request
+// knows its initiator, the navigation request does not.
+class OruTopNavigationGuard : public QWebEngineUrlRequestInterceptor
+{
+public:
+    explicit OruTopNavigationGuard(OruWebPage *page)
+        : QWebEngineUrlRequestInterceptor(page)
+        , m_page(page)
+    { }
+
+    void interceptRequest(QWebEngineUrlRequestInfo &info) override
+    {
+        if (info.resourceType() != QWebEngineUrlRequestInfo::ResourceTypeMainFrame)
+            return;
+        if (m_page->mayMoveTop(info.requestUrl(), info.initiator()))
+            return;
+        // A blocked request would replace the document with an error page;
+        // a redirect that acceptNavigationRequest() refuses leaves it as it is.
+        QUrl refused = info.requestUrl();
+        refused.setFragment(QStringLiteral("refused-top-navigation"));
+        m_page->m_refusedTopMove = refused;
+        info.redirect(refused);
+    }
+
+private:
+    OruWebPage *m_page;
+};
+#endif
+
 const int OruWebPage::windowRequestTimeoutMs;
 const int OruWebPage::maxPendingWindowRequests;
 const int OruWebPage::desktopIntervalMs;
@@ -104,6 +136,9 @@ OruWebPage::OruWebPage(QObject *parent)
         m_repeatedDialogs = 0;
     });
     scripts().insert(noLeavePageQuestionScript());
+#if QT_VERSION >= QT_VERSION_CHECK(5, 14, 0)
+    setUrlRequestInterceptor(new OruTopNavigationGuard(this));
+#endif
 }
 
 OruWebPage::~OruWebPage()
@@ -174,6 +209,19 @@ void OruWebPage::updateBridgeAccess(const QUrl &mainFrameUrl)
 int OruWebPage::pendingWindowRequests() const
 {
     return m_pendingWindowRequests;
+}
+
+bool OruWebPage::mayMoveTop(const QUrl &url, const QUrl &initiator)
+{
+    // The host's own loads have no initiator; the home origin's documents
+    // move their top as before.
+    if (initiator.isEmpty() || !initiator.isValid() || isHomeOrigin(initiator))
+        return true;
+    if (userActedWithin(userMoveWindowMs))
+        return true;
+    qCInfo(lcWebView) << "refused a move of the top document by a frame of"
+                      << initiator.toDisplayString() << "to" << url.toDisplayString();
+    return false;
 }
 
 bool OruWebPage::hasOpenDialog() const
@@ -387,6 +435,19 @@ bool OruWebPage::acceptNavigationRequest(const QUrl &url, NavigationType type, b
     // see the published objects.
     if (!isMainFrame)
         return true;
+
+#if QT_VERSION >= QT_VERSION_CHECK(5, 14, 0)
+    if (type == NavigationTypeRedirect && !m_refusedTopMove.isEmpty() && url == m_refusedTopMove) {
+        m_refusedTopMove.clear();
+        return false;
+    }
+#endif
+    // The top document may not turn itself into one of no origin of ours
+    // (data:, another scheme); only the host's own loads go anywhere.
+    if (type != NavigationTypeTyped && !isWebScheme(url) && !isHomeOrigin(url)) {
+        qCInfo(lcWebView) << "refused a move of the top document to" << url.toDisplayString();
+        return false;
+    }
 
     // The host's own load() calls are trusted; loadHtml() also moves the home.
     LinkDecision decision = type == NavigationTypeTyped ? LinkDecision::Open : decide(url, type);

@@ -22,6 +22,14 @@ class QWidget;
 // view of its own: a window request that learns no address in time, or that
 // the page closes again, is deleted, and only a few may wait at once.
 //
+// Only the top document itself and the user move the top document: a
+// navigation of the top frame that a document of another origin started (a
+// frame's top.location, form or window.open(..., '_top'), directly or
+// through a redirect) is refused unless the user clicked or typed in the view
+// within the last second (from Qt 5.14, whose engine names a navigation's
+// initiator). A move of the top document to an address that is neither
+// http(s) nor of the home origin (data:, another scheme) is refused too.
+//
 // The page's own script boxes (alert, confirm, prompt) are never modal: each
 // is a box over the page's view that holds only the page's script. A page in
 // a hidden view, or one that keeps asking, gets the cancel answer without a
@@ -50,6 +58,8 @@ public:
     // A box asked for within this time of the last one closing counts as a
     // repeat; the second repeat ends the page's boxes until its next load.
     static const int dialogRepeatMs = 5000;
+    // How recent a user's input must be for a foreign frame to move the top.
+    static const int userMoveWindowMs = 1000;
     static const int maxRepeatedDialogs = 1;
 
     explicit OruWebPage(QObject *parent = nullptr);
@@ -126,6 +136,10 @@ private:
                    const QString &defaultValue, QString *result);
     QWidget *viewWidget() const;
     void setDialogOpen(bool open);
+    friend class OruTopNavigationGuard;
+    // For the request interceptor: false when the top frame's request url,
+    // started by a document of initiator, is to be refused.
+    bool mayMoveTop(const QUrl &url, const QUrl &initiator);
     bool eventFilter(QObject *watched, QEvent *event) override;
 
     OpenLinkPolicy m_policy = OpenInView;
@@ -143,6 +157,9 @@ private:
     int m_repeatedDialogs = 0;
     QElapsedTimer m_lastDialogClosed;
     QPointer<QWidget> m_watchedView;
+    // The address a refused top navigation was turned to, so that it ends
+    // there without an error page.
+    QUrl m_refusedTopMove;
 };
 
 #endif // ORUWEBPAGE_H
