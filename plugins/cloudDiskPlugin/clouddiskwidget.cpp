@@ -5,6 +5,8 @@
 #include "coreengine.h"
 #include "model.h"
 #include "orusettings.h"
+#include "pageloadretries.h"
+#include "pageunreachablenotice.h"
 #include "oruutils.h"
 #include "oruwebpage.h"
 #include "oruwebview.h"
@@ -103,6 +105,8 @@ CloudDiskWidget::CloudDiskWidget(QWidget *parent)
     , m_folderListEmpty(false)
     , m_answerTimer(nullptr)
     , m_reloadWhenEnded(false)
+    , m_notice(nullptr)
+    , m_retries(nullptr)
 {
     setAttribute(Qt::WA_TranslucentBackground, true);
 
@@ -151,6 +155,15 @@ CloudDiskWidget::CloudDiskWidget(QWidget *parent)
     m_answerTimer->setSingleShot(true);
     m_answerTimer->setInterval(kAnswerTimeoutMs);
     connect(m_answerTimer, &QTimer::timeout, this, &CloudDiskWidget::answerTimeOut);
+
+    m_notice = new PageUnreachableNotice(this);
+    connect(m_notice, &PageUnreachableNotice::retryClicked, this, [this]() {
+        noteRetry("retry");
+        reloadWithSpinner();
+    });
+    m_retries = new PageLoadRetries(this);
+    connect(m_retries, &PageLoadRetries::retryDue, this, &CloudDiskWidget::reloadWithSpinner);
+    connect(m_webView, &OruWebView::loadFailed, this, &CloudDiskWidget::pageLoadFailed);
 }
 
 void CloudDiskWidget::setCloudDiskType(CLOUD_DISK_TYPE type)
@@ -167,6 +180,11 @@ void CloudDiskWidget::setCloudDiskType(CLOUD_DISK_TYPE type)
         type, courseId, classroomId, kTopFolder);
     qCInfo(lcCloudDisk) << kLogPrefix << address;
     loadAddress(address);
+}
+
+void CloudDiskWidget::setDiskTitle(const QString &title)
+{
+    m_notice->setTitle(title);
 }
 
 void CloudDiskWidget::loadAddress(const QString &address)
@@ -187,8 +205,25 @@ bool CloudDiskWidget::loadUnderWay() const
 
 void CloudDiskWidget::reloadWithSpinner()
 {
-    reloadClouddisk();
+    setCloudDiskType(m_cloudDiskType);
     startLoading();
+}
+
+void CloudDiskWidget::pageLoadFailed(const QUrl &url, const QString &error, int code)
+{
+    qCCloudDiskEvent("loadFailed",
+                     {{QStringLiteral("url"), url.toString()},
+                      {QStringLiteral("error"), error},
+                      {QStringLiteral("code"), code}});
+    m_notice->showFailure(error);
+    m_retries->loadFailed(url);
+}
+
+// A load made at once while the notice is up restarts the retries' series.
+void CloudDiskWidget::noteRetry(const char *reason)
+{
+    if (!m_notice->isHidden())
+        m_retries->restart(QLatin1String(reason));
 }
 
 void CloudDiskWidget::refreshWebpage()
@@ -198,6 +233,7 @@ void CloudDiskWidget::refreshWebpage()
         m_webView->webPage()->runJavaScript(QStringLiteral("refresh()"));
         return;
     }
+    noteRetry("refresh");
     reloadWithSpinner();
 }
 
@@ -210,6 +246,7 @@ void CloudDiskWidget::checkLoadFinish()
     }
     if (loadUnderWay())
         return;
+    noteRetry("shown");
     reloadWithSpinner();
 }
 
@@ -310,6 +347,7 @@ void CloudDiskWidget::folderListIsEmpty()
 
 void CloudDiskWidget::reloadClouddisk()
 {
+    noteRetry("reload");
     setCloudDiskType(m_cloudDiskType);
 }
 
@@ -329,7 +367,8 @@ void CloudDiskWidget::startLoading()
 void CloudDiskWidget::basicReconnectedSlot()
 {
     qCInfo(lcCloudDisk) << kLogPrefix << "BasicReconnected";
-    reloadClouddisk();
+    noteRetry("reconnected");
+    setCloudDiskType(m_cloudDiskType);
 }
 
 void CloudDiskWidget::basicBreakdownSlot()
@@ -342,6 +381,10 @@ void CloudDiskWidget::pageLoadFinish()
 {
     m_loadClock.invalidate();
     stopLoading();
+    if (isShowingLoadedPage(*m_webView)) {
+        m_notice->hide();
+        m_retries->stop();
+    }
 }
 
 void CloudDiskWidget::stopLoading()
@@ -363,8 +406,7 @@ void CloudDiskWidget::timeOutSlot()
     }
     if (m_webView->isLoadedFinished())
         return;
-    reloadClouddisk();
-    startLoading();
+    reloadWithSpinner();
     ++m_retryCount;
 }
 

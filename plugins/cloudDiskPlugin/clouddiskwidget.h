@@ -7,11 +7,14 @@
 #include <QSharedPointer>
 #include <QSize>
 #include <QString>
+#include <QUrl>
 #include <QWebEnginePage>
 #include <QWidget>
 
 class CloudWebBridge;
 class OruWebView;
+class PageLoadRetries;
+class PageUnreachableNotice;
 class QTimer;
 class WaitingSpinnerWidget;
 
@@ -24,6 +27,9 @@ public:
     explicit CloudDiskWidget(QWidget *parent);
 
     void setCloudDiskType(CLOUD_DISK_TYPE type);
+    // The disk's name as the panel shows it, for the notice over a page
+    // that cannot be reached.
+    void setDiskTitle(const QString &title);
     void refreshWebpage();
     void checkLoadFinish();
     bool isFolderListEmpty() const;
@@ -89,6 +95,8 @@ private:
     void endHungRenderer();
     void reloadWithSpinner();
     void recoverShownPage();
+    void pageLoadFailed(const QUrl &url, const QString &error, int code);
+    void noteRetry(const char *reason);
 
     OruWebView *m_webView;
     QString m_fileUrlPrefix;
@@ -110,6 +118,9 @@ private:
     // so an answer that comes while the widget goes is dropped.
     QSharedPointer<bool> m_answered;
     bool m_reloadWhenEnded;
+    // Over a page the engine could not load, until a load succeeds.
+    PageUnreachableNotice *m_notice;
+    PageLoadRetries *m_retries;
 };
 
 #endif // CLOUDDISKWIDGET_H
