@@ -6,12 +6,12 @@
 #include "clouddiskpagetest.h"
 #include "clouddisktabwidget.h"
 #include "clouddiskwidget.h"
+#include "cloudpagerecovery.h"
 #include "densityimages.h"
 #include "coreengine.h"
 #include "model.h"
 #include "orusettings.h"
 #include "oruwebview.h"
-#include "pageloadretries.h"
 #include "pageunreachablenotice.h"
 #include "testhttpserver.h"
 #include "testlog.h"
@@ -117,9 +117,9 @@ private:
     {
         return page->findChild<PageUnreachableNotice *>();
     }
-    static PageLoadRetries *retriesOf(CloudDiskWidget *page)
+    static CloudPageRecovery *retriesOf(CloudDiskWidget *page)
     {
-        return page->findChild<PageLoadRetries *>();
+        return page->findChild<CloudPageRecovery *>();
     }
     // The server's address whether it listens or not.
     QUrl serverPage(const QString &file) const
@@ -170,7 +170,7 @@ void TestUnreachablePage::openPanel(const QUrl &pageUrl, qreal pauseScale)
     m_panel->resize(400, 300);
     m_panel->move(0, 0);
     for (int i = 0; i < 2; ++i)
-        retriesOf(page(i))->setPauseScale(pauseScale);
+        retriesOf(page(i))->setRetryPauseScale(pauseScale);
     m_panel->loadCloudDiskPages();
     m_panel->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_panel.data()));
@@ -182,7 +182,7 @@ void TestUnreachablePage::noticeCoversFailedPage()
     CloudDiskWidget *shown = page(0);
     PageUnreachableNotice *notice = noticeOf(shown);
     QTRY_VERIFY_WITH_TIMEOUT(notice->isVisible(), kLoadTimeout);
-    QTRY_VERIFY(retriesOf(shown)->isWaiting());
+    QTRY_VERIFY(retriesOf(shown)->isRetryWaiting());
     // The engine's error document is still the view's page underneath.
     QVERIFY(!viewOf(shown)->isLoadedFinished());
     QCOMPARE(notice->geometry(), shown->rect());
@@ -271,10 +271,10 @@ void TestUnreachablePage::retriesWaitTheStatedPauses()
     // 2, 4, 8, 16, 32 s and then every 60 s, each a fiftieth here.
     QCOMPARE(pauses, (QList<int>{40, 80, 160, 320, 640, 1200, 1200}));
     QCOMPARE(attempts, (QList<int>{1, 2, 3, 4, 5, 6, 7}));
-    QCOMPARE(PageLoadRetries::pauseBeforeMs(1), 2000);
-    QCOMPARE(PageLoadRetries::pauseBeforeMs(5), 32000);
-    QCOMPARE(PageLoadRetries::pauseBeforeMs(6), 60000);
-    QCOMPARE(PageLoadRetries::pauseBeforeMs(100), 60000);
+    QCOMPARE(CloudPageRecovery::retryPauseMs(1), 2000);
+    QCOMPARE(CloudPageRecovery::retryPauseMs(5), 32000);
+    QCOMPARE(CloudPageRecovery::retryPauseMs(6), 60000);
+    QCOMPARE(CloudPageRecovery::retryPauseMs(100), 60000);
 
     // Each retry's load started no sooner than its pause after the failure
     // before it (timers may fire a little early, never by a tenth).
@@ -299,7 +299,7 @@ void TestUnreachablePage::retriesWaitTheStatedPauses()
     QVERIFY(m_events->startingWith(QStringLiteral("retry")).size() ==
             eventsOf(*m_events, QStringLiteral("retry")).size());
     QVERIFY(noticeOf(page(1))->isVisibleTo(page(1)));
-    QVERIFY(!retriesOf(page(1))->isWaiting());
+    QVERIFY(!retriesOf(page(1))->isRetryWaiting());
 }
 
 void TestUnreachablePage::hiddenPageIsNotRetried()
@@ -311,13 +311,13 @@ void TestUnreachablePage::hiddenPageIsNotRetried()
 
     const auto waitsHidden = [&](const std::function<void()> &hide) {
         // Hidden in a pause of the series, between two loads.
-        QTRY_VERIFY_WITH_TIMEOUT(retriesOf(shown)->isWaiting(), kLoadTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(retriesOf(shown)->isRetryWaiting(), kLoadTimeout);
         hide();
-        QVERIFY(!retriesOf(shown)->isWaiting());
+        QVERIFY(!retriesOf(shown)->isRetryWaiting());
         // Nothing comes for longer than the longest pause of this series.
         const int before = starts.count();
         const int retriesBefore = eventsOf(*m_events, QStringLiteral("retry")).size();
-        QTest::qWait(int(PageLoadRetries::pauseBeforeMs(6) * kShortPauses * 2));
+        QTest::qWait(int(CloudPageRecovery::retryPauseMs(6) * kShortPauses * 2));
         QCOMPARE(starts.count(), before);
         QVERIFY2(
             eventsOf(*m_events, QStringLiteral("retry")).size() == retriesBefore,
@@ -365,14 +365,14 @@ void TestUnreachablePage::pageComesBackWithItsServer()
     QTRY_VERIFY_WITH_TIMEOUT(viewOf(shown)->isLoadedFinished(), kLoadTimeout);
     QVERIFY(!m_server->requestsFor(kDiskPage).isEmpty());
     QVERIFY(!noticeOf(shown)->isVisible());
-    QVERIFY(!retriesOf(shown)->isWaiting());
+    QVERIFY(!retriesOf(shown)->isRetryWaiting());
     QCOMPARE(evaluate(viewOf(shown)->page(), QStringLiteral("document.title")).toString(),
              QStringLiteral("cloud disk page"));
 
     // And stays: no retry follows a page that is back.
     const int retries = eventsOf(*m_events, QStringLiteral("retry")).size();
     const int requests = m_server->requests.size();
-    QTest::qWait(int(PageLoadRetries::pauseBeforeMs(6) * kShortPauses * 2));
+    QTest::qWait(int(CloudPageRecovery::retryPauseMs(6) * kShortPauses * 2));
     QCOMPARE(eventsOf(*m_events, QStringLiteral("retry")).size(), retries);
     QCOMPARE(m_server->requests.size(), requests);
 }
@@ -392,11 +392,11 @@ void TestUnreachablePage::retriesAtOnce()
 
     openPanel(stoppedServerPage(), kShortPauses);
     CloudDiskWidget *shown = page(0);
-    PageLoadRetries *retries = retriesOf(shown);
+    CloudPageRecovery *retries = retriesOf(shown);
     // A few retries into the series, then a pause longer than the test.
     QTRY_VERIFY_WITH_TIMEOUT(seriesRetries(*m_events).size() >= 2, kLoadTimeout);
-    retries->setPauseScale(kEndlessPauses);
-    QTRY_VERIFY_WITH_TIMEOUT(retries->isWaiting() && retries->nextAttempt() >= 3 &&
+    retries->setRetryPauseScale(kEndlessPauses);
+    QTRY_VERIFY_WITH_TIMEOUT(retries->isRetryWaiting() && retries->nextRetryAttempt() >= 3 &&
                                  noticeOf(shown)->isEnabled(),
                              kLoadTimeout);
     QSignalSpy starts(viewOf(shown), &QWebEngineView::loadStarted);
@@ -420,8 +420,8 @@ void TestUnreachablePage::retriesAtOnce()
 
     // That load fails too: the series begins again with its first pause.
     QTRY_VERIFY_WITH_TIMEOUT(failed.count() == 1, kLoadTimeout);
-    QVERIFY(retries->isWaiting());
-    QCOMPARE(retries->nextAttempt(), 1);
+    QVERIFY(retries->isRetryWaiting());
+    QCOMPARE(retries->nextRetryAttempt(), 1);
     QVERIFY(noticeOf(shown)->isVisible());
 }
 
@@ -445,9 +445,9 @@ void TestUnreachablePage::serverAnswersAreThePagesBusiness()
                                      2,
                              kLoadTimeout);
     // Longer than the first pause of the series: no retry, no notice.
-    QTest::qWait(int(PageLoadRetries::pauseBeforeMs(3) * kShortPauses * 2));
+    QTest::qWait(int(CloudPageRecovery::retryPauseMs(3) * kShortPauses * 2));
     QVERIFY(!noticeOf(shown)->isVisible());
-    QVERIFY(!retriesOf(shown)->isWaiting());
+    QVERIFY(!retriesOf(shown)->isRetryWaiting());
     QVERIFY(eventsOf(*m_events, QStringLiteral("loadFailed")).isEmpty());
     QVERIFY(eventsOf(*m_events, QStringLiteral("retry")).isEmpty());
     // One load for each tab, none again.
