@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -51,6 +52,10 @@ PageUnreachableNotice::PageUnreachableNotice(QWidget *page)
 
     m_icon->setObjectName(QStringLiteral("noticeIcon"));
     m_icon->setAlignment(Qt::AlignCenter);
+    // The image's own size at any density, so that the layout never waits
+    // for the image of the screen's density to size the label.
+    m_icon->setFixedSize(QPixmap(QLatin1String(kIconImage)).size());
+    updateIcon();
     m_icon->setAccessibleName(tr("No connection"));
 
     m_message->setText(tr("The cloud disk cannot be reached"));
@@ -71,7 +76,7 @@ PageUnreachableNotice::PageUnreachableNotice(QWidget *page)
     layout->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
     layout->setSpacing(kSpacing);
     layout->addStretch(1);
-    layout->addWidget(m_icon);
+    layout->addWidget(m_icon, 0, Qt::AlignHCenter);
     layout->addWidget(m_title);
     layout->addWidget(m_message);
     layout->addWidget(m_error);
