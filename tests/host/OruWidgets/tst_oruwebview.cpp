@@ -195,9 +195,15 @@ void TestOruWebView::engineFailuresAreReported_data()
     QTest::addColumn<QString>("error");
     QTest::addColumn<int>("code");
 
-    // "closed" stands for a port that nothing listens on.
+    // "closed" stands for a port that nothing listens on, "silent" for a
+    // server that reads each request and closes without a word; port 1 is one the
+    // engine refuses to try.
     QTest::newRow("refused") << QStringLiteral("closed")
                              << QStringLiteral("net::ERR_CONNECTION_REFUSED") << -102;
+    QTest::newRow("empty answer") << QStringLiteral("silent")
+                                  << QStringLiteral("net::ERR_EMPTY_RESPONSE") << -324;
+    QTest::newRow("unsafe port") << QStringLiteral("http://127.0.0.1:1/disk.html")
+                                 << QStringLiteral("net::ERR_UNSAFE_PORT") << -312;
     // The server answers; what it says is the page's business.
     QTest::newRow("missing file") << QStringLiteral("no-such-page.html") << QString() << 0;
     QTest::newRow("page's own error text") << QStringLiteral("own-error.html") << QString() << 0;
@@ -209,11 +215,26 @@ void TestOruWebView::engineFailuresAreReported()
     QFETCH(QString, error);
     QFETCH(int, code);
 
-    QUrl url = m_home->url(target);
-    if (target == QLatin1String("closed")) {
-        QTcpServer closed;
-        QVERIFY(closed.listen(QHostAddress::LocalHost));
-        url = QUrl(QStringLiteral("http://127.0.0.1:%1/disk.html").arg(closed.serverPort()));
+    QUrl url = target.startsWith(QLatin1String("http:")) ? QUrl(target) : m_home->url(target);
+    QTcpServer silent;
+    if (target == QLatin1String("closed") || target == QLatin1String("silent")) {
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        url = QUrl(QStringLiteral("http://127.0.0.1:%1/disk.html").arg(silent.serverPort()));
+        if (target == QLatin1String("closed"))
+            silent.close();
+        connect(&silent, &QTcpServer::newConnection, &silent, [&silent] {
+            while (QTcpSocket *socket = silent.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+                // The request read whole first, so that the end is an
+                // orderly one and not a reset.
+                auto head = std::make_shared<QByteArray>();
+                connect(socket, &QTcpSocket::readyRead, socket, [socket, head] {
+                    head->append(socket->readAll());
+                    if (head->contains("\r\n\r\n"))
+                        socket->disconnectFromHost();
+                });
+            }
+        });
     }
     QSignalSpy finished(m_view, &OruWebView::signalPageLoadFinished);
     QSignalSpy failed(m_view, &OruWebView::loadFailed);
