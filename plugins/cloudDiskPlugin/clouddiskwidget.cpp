@@ -1,6 +1,7 @@
 #include "clouddiskwidget.h"
 
 #include "clouddisklog.h"
+#include "clouddisksignals.h"
 #include "cloudwebbridge.h"
 #include "coreengine.h"
 #include "model.h"
@@ -640,29 +641,33 @@ void CloudDiskWidget::openBrowser(QString url)
 
 // ---- close-after-open policy --------------------------------------------
 
-namespace {
-
-const char kPolicyKey[] = "Courseware/ClouddiskPolicy";
-const char kDefaultPolicy[] = "AlwaysClose";
-
-} // namespace
-
 void CloudDiskWidget::onHideCloudDisk()
 {
-    const QString policy = OruSettings::instance()
-                               ->getSetting(QLatin1String(kPolicyKey),
-                                            QVariant(QLatin1String(kDefaultPolicy)))
-                               .toString();
+    using CloudDiskSignals::ClosePolicy;
+    const QString name = OruSettings::instance()
+                             ->getSetting(
+                                 QLatin1String(CloudDiskSignals::kClosePolicyKey),
+                                 CloudDiskSignals::closePolicyName(ClosePolicy::AlwaysClose))
+                             .toString();
+    // A value of no policy keeps the panel open.
+    ClosePolicy policy = ClosePolicy::AlwaysStay;
+    CloudDiskSignals::closePolicyFromName(name, &policy);
     const bool altHeld = (QGuiApplication::keyboardModifiers() & Qt::AltModifier) != 0;
     bool hide = false;
-    if (policy == QLatin1String("AlwaysStay"))
+    switch (policy) {
+    case ClosePolicy::AlwaysStay:
         hide = false;
-    else if (policy == QLatin1String(kDefaultPolicy))
+        break;
+    case ClosePolicy::AlwaysClose:
         hide = true;
-    else if (policy == QLatin1String("HoldAltToClose"))
+        break;
+    case ClosePolicy::HoldAltToClose:
         hide = altHeld;
-    else if (policy == QLatin1String("HoldAltToStay"))
+        break;
+    case ClosePolicy::HoldAltToStay:
         hide = !altHeld;
+        break;
+    }
     if (hide)
         emit hideCloudDisk();
 }
