@@ -1,7 +1,6 @@
 #include "clouddiskwidget.h"
 
 #include "clouddisklog.h"
-#include "clouddisksignals.h"
 #include "cloudwebbridge.h"
 #include "coreengine.h"
 #include "model.h"
@@ -641,33 +640,29 @@ void CloudDiskWidget::openBrowser(QString url)
 
 // ---- close-after-open policy --------------------------------------------
 
+namespace {
+
+const char kPolicyKey[] = "Courseware/ClouddiskPolicy";
+const char kDefaultPolicy[] = "AlwaysClose";
+
+} // namespace
+
 void CloudDiskWidget::onHideCloudDisk()
 {
-    using CloudDiskSignals::ClosePolicy;
-    const QString name = OruSettings::instance()
-                             ->getSetting(
-                                 QLatin1String(CloudDiskSignals::kClosePolicyKey),
-                                 CloudDiskSignals::closePolicyName(ClosePolicy::AlwaysClose))
-                             .toString();
-    // A value of no policy keeps the panel open.
-    ClosePolicy policy = ClosePolicy::AlwaysStay;
-    CloudDiskSignals::closePolicyFromName(name, &policy);
+    const QString policy = OruSettings::instance()
+                               ->getSetting(QLatin1String(kPolicyKey),
+                                            QVariant(QLatin1String(kDefaultPolicy)))
+                               .toString();
     const bool altHeld = (QGuiApplication::keyboardModifiers() & Qt::AltModifier) != 0;
     bool hide = false;
-    switch (policy) {
-    case ClosePolicy::AlwaysStay:
+    if (policy == QLatin1String("AlwaysStay"))
         hide = false;
-        break;
-    case ClosePolicy::AlwaysClose:
+    else if (policy == QLatin1String(kDefaultPolicy))
         hide = true;
-        break;
-    case ClosePolicy::HoldAltToClose:
+    else if (policy == QLatin1String("HoldAltToClose"))
         hide = altHeld;
-        break;
-    case ClosePolicy::HoldAltToStay:
+    else if (policy == QLatin1String("HoldAltToStay"))
         hide = !altHeld;
-        break;
-    }
     if (hide)
         emit hideCloudDisk();
 }
