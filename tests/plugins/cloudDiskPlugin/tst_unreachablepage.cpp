@@ -107,7 +107,9 @@ private slots:
 private:
     // The panel over the disk's page address, shown, its retries' pauses
     // scaled; the first tab (the school's disk) is current.
-    void openPanel(const QUrl &page, qreal pauseScale);
+    // beforeLoading runs once the panel is made, before its pages load.
+    void openPanel(const QUrl &page, qreal pauseScale,
+                   const std::function<void()> &beforeLoading = nullptr);
     CloudDiskWidget *page(int index) const
     {
         return qobject_cast<CloudDiskWidget *>(m_panel->findChild<QTabWidget *>()->widget(index));
@@ -163,7 +165,8 @@ void TestUnreachablePage::cleanup()
     m_server.reset();
 }
 
-void TestUnreachablePage::openPanel(const QUrl &pageUrl, qreal pauseScale)
+void TestUnreachablePage::openPanel(const QUrl &pageUrl, qreal pauseScale,
+                                    const std::function<void()> &beforeLoading)
 {
     OruEngine::CoreEngine::instance()->setCloudDiskPageBaseUrl(pageUrl.toString());
     m_panel.reset(new CloudDiskTabWidget(nullptr));
@@ -171,6 +174,8 @@ void TestUnreachablePage::openPanel(const QUrl &pageUrl, qreal pauseScale)
     m_panel->move(0, 0);
     for (int i = 0; i < 2; ++i)
         retriesOf(page(i))->setRetryPauseScale(pauseScale);
+    if (beforeLoading)
+        beforeLoading();
     m_panel->loadCloudDiskPages();
     m_panel->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_panel.data()));
@@ -250,14 +255,16 @@ void TestUnreachablePage::noticeCoversFailedPage()
 
 void TestUnreachablePage::retriesWaitTheStatedPauses()
 {
-    openPanel(stoppedServerPage(), kShortPauses);
-    OruWebView *view = viewOf(page(0));
     QElapsedTimer clock;
     clock.start();
     QList<qint64> failedAt;
     QList<qint64> startedAt;
-    connect(view, &OruWebView::loadFailed, view, [&] { failedAt << clock.elapsed(); });
-    connect(view, &QWebEngineView::loadStarted, view, [&] { startedAt << clock.elapsed(); });
+    // Every load of the shown page from the first one on.
+    openPanel(stoppedServerPage(), kShortPauses, [&] {
+        OruWebView *view = viewOf(page(0));
+        connect(view, &OruWebView::loadFailed, view, [&] { failedAt << clock.elapsed(); });
+        connect(view, &QWebEngineView::loadStarted, view, [&] { startedAt << clock.elapsed(); });
+    });
 
     const int retries = 7;
     QTRY_VERIFY_WITH_TIMEOUT(seriesRetries(*m_events).size() >= retries, 60000);
@@ -277,8 +284,10 @@ void TestUnreachablePage::retriesWaitTheStatedPauses()
     QCOMPARE(CloudPageRecovery::retryPauseMs(100), 60000);
 
     // Each retry's load started no sooner than its pause after the failure
-    // before it (timers may fire a little early, never by a tenth).
+    // before it (timers may fire a little early, never by a tenth). The
+    // last retry's load may still be on its way to start.
     QVERIFY(failedAt.size() >= retries);
+    QTRY_VERIFY_WITH_TIMEOUT(startedAt.last() >= failedAt.at(retries - 1), kLoadTimeout);
     for (int i = 0; i < retries; ++i) {
         const qint64 failed = failedAt.at(i);
         qint64 next = -1;
