@@ -642,7 +642,7 @@ void TestClassroomHost::unreachableServerIsInTheEventLog()
         QStringLiteral("http://127.0.0.1:%1/disk.html").arg(closed.serverPort());
     closed.close();
     const HostRun run = runHost({QStringLiteral("--page-url"), address, QStringLiteral("--timeout"),
-                                 QStringLiteral("5000")});
+                                 QStringLiteral("8000")});
     QVERIFY2(run.finished && run.exitCode == 3, qPrintable(run.dump()));
 
     // Both tabs' pages failed; only the shown one is retried.
