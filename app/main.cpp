@@ -13,6 +13,7 @@
 #include "startwatchdog.h"
 #include "uilanguage.h"
 
+#include "classroomhost_version.h"
 #include "coreengine.h"
 #include "iclouddiskmgr.h"
 #include "model.h"
@@ -158,6 +159,10 @@ int main(int argc, char **argv)
         std::fputs(qPrintable(HostOptions::helpText()), stdout);
         return 0;
     }
+    if (options.version) {
+        std::puts("classroom-host " CLASSROOMHOST_VERSION_STR);
+        return 0;
+    }
     StartWatchdog watchdog;
     if (options.timeoutMs > 0)
         watchdog.start(options.timeoutMs);
@@ -189,9 +194,10 @@ int main(int argc, char **argv)
     const PluginEventSinkGuard sinkGuard;
 
     // A scripted run starts from clean settings unless it names its own.
-    watchdog.setPhase(options.settingsFile.isEmpty()
-                          ? QStringLiteral("reading the settings")
-                          : QStringLiteral("reading the settings file %1").arg(options.settingsFile));
+    watchdog.setPhase(
+        options.settingsFile.isEmpty()
+            ? QStringLiteral("reading the settings")
+            : QStringLiteral("reading the settings file %1").arg(options.settingsFile));
     QTemporaryDir settingsDir;
     if (!options.settingsFile.isEmpty())
         OruSettings::setFilePath(options.settingsFile);
