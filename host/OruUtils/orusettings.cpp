@@ -69,7 +69,8 @@ QString refusalReason(const QString &path)
     const QFileInfo info(path);
     if (!info.exists())
         return QString();
-    if (!info.isFile())
+    // (A directory blocks nothing; QSettings reports it as unreadable.)
+    if (!info.isFile() && !info.isDir())
         return QStringLiteral("it is no regular file");
     if (info.size() > OruSettings::maxFileBytes) {
         return QStringLiteral("it has %1 bytes, more than %2")
