@@ -427,7 +427,8 @@ void TestFrameSafety::topDocumentMovesToNoOrigin()
     const QUrl top = m_view->url();
     QTest::qWait(kQuietMs);
     QCOMPARE(m_view->url(), top);
-    QCOMPARE(refused.lines.size(), 1);
+    // Qt 6's engine refuses a top move to data: itself, before the page is asked.
+    QVERIFY2(refused.lines.size() <= 1, qPrintable(refused.lines.join(QLatin1Char('\n'))));
     QCOMPARE(evaluate(m_view->page(), QStringLiteral("typeof myCloudDiskWindow")),
              QVariant(QStringLiteral("object")));
 }
