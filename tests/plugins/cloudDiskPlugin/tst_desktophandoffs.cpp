@@ -117,6 +117,12 @@ void TestDesktopHandOffs::burstsFromTwoTabs()
     }
 
     for (int wave = 0; wave < kWaves; ++wave) {
+        // A wave starts once the spacing since the last launch is over, so
+        // that only the shared limits decide what it gets.
+        QTRY_VERIFY_WITH_TIMEOUT(launchedAt.isEmpty() ||
+                                     clock.elapsed() - launchedAt.last() >
+                                         OruDesktopHandOffs::spacingMs + 100,
+                                 kLoadTimeoutMs);
         // The user, if at all, clicks in the tab shown for this wave.
         tabs->setCurrentIndex(wave % 2);
         if (click) {
@@ -124,9 +130,13 @@ void TestDesktopHandOffs::burstsFromTwoTabs()
             QVERIFY(target);
             QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, target->rect().center());
         }
+        const int before = launchedAt.size();
         for (OruWebView *view : views)
             view->page()->runJavaScript(burst);
-        QTest::qWait(kWaveMs);
+        if (click)
+            QTRY_VERIFY_WITH_TIMEOUT(launchedAt.size() > before, kLoadTimeoutMs);
+        else
+            QTest::qWait(kWaveMs);
     }
     QTest::qWait(OruDesktopHandOffs::spacingMs);
     if (click)
