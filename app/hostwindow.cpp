@@ -154,6 +154,10 @@ void HostWindow::changeEvent(QEvent *event)
 
 void HostWindow::addEvent(const QJsonObject &event)
 {
-    m_received->append(LocalClock::timeOfDay() + QLatin1String("  ") +
-                       EventSummary::summary(event));
+    addSummary(EventSummary::summary(event));
+}
+
+void HostWindow::addSummary(const QString &summary)
+{
+    m_received->append(LocalClock::timeOfDay() + QLatin1String("  ") + summary);
 }

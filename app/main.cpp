@@ -210,7 +210,7 @@ int main(int argc, char **argv)
     }
 
     HostWindow window(&language);
-    QObject::connect(&events, &EventLog::recorded, &window, &HostWindow::addEvent);
+    QObject::connect(&events, &EventLog::summarized, &window, &HostWindow::addSummary);
     PanelHost panelHost(manager, &window, &events);
     window.setPanelHost(&panelHost);
     HostRecording::recordManagerSignals(&managerSignals, &events);
