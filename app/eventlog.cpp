@@ -6,7 +6,6 @@
 
 #include <QFile>
 #include <QMetaMethod>
-#include <QStringList>
 
 #include <cerrno>
 
@@ -59,17 +58,21 @@ void EventLog::Arg::appendJson(std::string &out) const
     out += ']';
 }
 
-QString EventLog::Arg::shown() const
+void EventLog::Arg::appendShown(QString &line) const
 {
     switch (m_kind) {
     case Text:
-        return EventSummary::shownText(*m_text);
+        line += QLatin1Char('"');
+        line += EventSummary::shortened(*m_text);
+        line += QLatin1Char('"');
+        return;
     case Number:
-        return EventSummary::shownNumber(m_number);
+        line += EventSummary::shownNumber(m_number);
+        return;
     case Size:
         break;
     }
-    return EventSummary::shownSize(m_size.width(), m_size.height());
+    line += EventSummary::shownSize(m_size.width(), m_size.height());
 }
 
 EventLog::EventLog(QObject *parent)
@@ -166,10 +169,20 @@ void EventLog::recordSignal(const char *name, std::initializer_list<Arg> args)
     }
     static const QMetaMethod summarizedSignal = QMetaMethod::fromSignal(&EventLog::summarized);
     if (isSignalConnected(summarizedSignal)) {
-        QStringList shown;
-        for (const Arg &arg : args)
-            shown.append(arg.shown());
-        emit summarized(EventSummary::signalSummary(QLatin1String(name), shown));
+        // As EventSummary::summary() shows the same event, in one buffer.
+        QString summary;
+        summary.reserve(160);
+        summary += QLatin1String(name);
+        summary += QLatin1Char('(');
+        bool first = true;
+        for (const Arg &arg : args) {
+            if (!first)
+                summary += QLatin1String(", ");
+            first = false;
+            arg.appendShown(summary);
+        }
+        summary += QLatin1Char(')');
+        emit summarized(summary);
     }
 }
 

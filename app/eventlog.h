@@ -41,7 +41,7 @@ public:
         QJsonValue toJson() const;
         void appendJson(std::string &out) const;
         // As the window's list shows it.
-        QString shown() const;
+        void appendShown(QString &line) const;
 
     private:
         enum Kind { Text, Number, Size } m_kind;

@@ -159,5 +159,10 @@ void HostWindow::addEvent(const QJsonObject &event)
 
 void HostWindow::addSummary(const QString &summary)
 {
-    m_received->append(LocalClock::timeOfDay() + QLatin1String("  ") + summary);
+    QString line;
+    line.reserve(10 + summary.size());
+    line += LocalClock::timeOfDay();
+    line += QLatin1String("  ");
+    line += summary;
+    m_received->append(line);
 }
