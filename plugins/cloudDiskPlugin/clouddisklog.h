@@ -18,44 +18,40 @@ Q_DECLARE_LOGGING_CATEGORY(lcCloudDisk)
 const char kCloudDiskLogPrefix[] = "---classroom clouddisk print:";
 
 // The page widget's entry line for a request from the page: "@@@@@" and
-// the request's arguments, texts quoted as QDebug quotes them. QDebug looks
-// at every character of a quoted text (under Qt 6 through QChar::isPrint,
-// milliseconds for the megabytes of an image handed over as a data address);
-// here a text of printable ASCII without '"' or '\\' is written between plain
-// quotes instead, which is the same text. A macro, so that the line names the
-// slot that logs it, used as qCCloudDiskEntry() << fileId << filename;
-#define qCCloudDiskEntry() qCInfo(lcCloudDisk) << CloudDiskEntryLine::Start()
+// the request's arguments, separated by spaces, as QDebug writes them (texts
+// quoted). The line is put together in one text and handed to Qt's message
+// output, as QDebug does in the end, without QDebug's stream per line, and
+// a text of printable ASCII without '"' or '\\' (an image handed over as a
+// data address: megabytes) goes between plain quotes without QDebug's look at
+// every character, which is the same text. A macro, so that the line names the
+// slot that logs it: qCCloudDiskEntry() << fileId << filename;
+#define qCCloudDiskEntry() \
+    for (bool enabled = lcCloudDisk().isInfoEnabled(); enabled; enabled = false) \
+    CloudDiskEntryLine(QT_MESSAGELOG_FILE, QT_MESSAGELOG_LINE, QT_MESSAGELOG_FUNC)
 
 class CloudDiskEntryLine
 {
 public:
-    struct Start
-    { };
-
-    explicit CloudDiskEntryLine(const QDebug &debug)
-        : m_debug(debug)
+    CloudDiskEntryLine(const char *file, int line, const char *function)
+        : m_context(file, line, function, lcCloudDisk().categoryName())
+        , m_text(QStringLiteral("@@@@@"))
     { }
+    ~CloudDiskEntryLine() { qt_message_output(QtInfoMsg, m_context, m_text); }
+    CloudDiskEntryLine(const CloudDiskEntryLine &) = delete;
+    CloudDiskEntryLine &operator=(const CloudDiskEntryLine &) = delete;
 
     CloudDiskEntryLine &operator<<(const QString &text)
     {
-        // A short text costs QDebug less than the three writes below.
-        const int kPlainWriteFrom = 128;
-        if (text.size() < kPlainWriteFrom || !isPlain(text)) {
-            m_debug << text;
-            return *this;
-        }
-        // A message's stream starts with spaces and quotes on; space() writes
-        // the space after the text, as QDebug's own operator does.
-        m_debug.noquote().nospace() << '"' << text << '"';
-        m_debug.space().quote();
+        if (!isPlain(text))
+            return append<QString>(text);
+        m_text.reserve(m_text.size() + text.size() + 3);
+        m_text += QLatin1String(" \"");
+        m_text += text;
+        m_text += QLatin1Char('"');
         return *this;
     }
-    template<typename T>
-    CloudDiskEntryLine &operator<<(const T &value)
-    {
-        m_debug << value;
-        return *this;
-    }
+    CloudDiskEntryLine &operator<<(int value) { return append(value); }
+    CloudDiskEntryLine &operator<<(bool value) { return append(value); }
 
     // Whether QDebug writes the text unchanged between its quotes.
     static bool isPlain(const QString &text)
@@ -83,15 +79,18 @@ public:
 private:
     static bool isOdd(ushort c) { return c < 0x20 || c > 0x7e || c == '"' || c == '\\'; }
 
-    // The message is written when the last copy of its stream goes, at the
-    // end of the statement.
-    QDebug m_debug;
-};
+    // Anything else as QDebug writes it, quoting and all.
+    template<typename T>
+    CloudDiskEntryLine &append(const T &value)
+    {
+        m_text += QLatin1Char(' ');
+        QDebug(&m_text).nospace() << value;
+        return *this;
+    }
 
-inline CloudDiskEntryLine operator<<(QDebug debug, CloudDiskEntryLine::Start)
-{
-    return CloudDiskEntryLine(debug << "@@@@@");
-}
+    QMessageLogContext m_context;
+    QString m_text;
+};
 
 // A failure or a recovery step, as one warning line "<kind> <compact JSON
 // object>": readable in the host's log, and plain enough for a host to file
