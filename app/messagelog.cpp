@@ -10,6 +10,7 @@
 #include <QStringView>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include <fcntl.h>
@@ -39,11 +40,20 @@ const char *levelName(QtMsgType type)
     return "unknown";
 }
 
-// Latin-1 names (the source file and function) as UTF-8.
+// Latin-1 names (the source file and function) as UTF-8: nearly always
+// plain ASCII, which goes in one piece.
 void appendLatin1(std::string &out, const char *text)
 {
-    for (const char *p = text; *p; ++p) {
-        const unsigned char c = static_cast<unsigned char>(*p);
+    const size_t size = std::strlen(text);
+    unsigned char high = 0;
+    for (size_t i = 0; i < size; ++i)
+        high |= static_cast<unsigned char>(text[i]);
+    if (high < 0x80) {
+        out.append(text, size);
+        return;
+    }
+    for (size_t i = 0; i < size; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
         if (c < 0x80) {
             out += char(c);
         } else {

@@ -34,8 +34,11 @@ class CloudDiskEntryLine
 public:
     CloudDiskEntryLine(const char *file, int line, const char *function)
         : m_context(file, line, function, lcCloudDisk().categoryName())
-        , m_text(QStringLiteral("@@@@@"))
-    { }
+    {
+        // Room for the usual request's texts at once; a longer one grows it.
+        m_text.reserve(kUsualLength);
+        m_text += QLatin1String("@@@@@");
+    }
     ~CloudDiskEntryLine() { qt_message_output(QtInfoMsg, m_context, m_text); }
     CloudDiskEntryLine(const CloudDiskEntryLine &) = delete;
     CloudDiskEntryLine &operator=(const CloudDiskEntryLine &) = delete;
@@ -77,6 +80,8 @@ public:
     }
 
 private:
+    static const int kUsualLength = 160;
+
     static bool isOdd(ushort c) { return c < 0x20 || c > 0x7e || c == '"' || c == '\\'; }
 
     // Anything else as QDebug writes it, quoting and all.
