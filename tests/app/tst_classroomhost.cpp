@@ -695,9 +695,13 @@ void TestClassroomHost::linesAsTheRecordedRun()
 
 // The host killed in the middle of a flood: every request the page got an
 // answer for is in the event log, whole and in order, and no line is cut.
+// The server holds back its answers, so that the page waits after each
+// report and the kill finds the host having handled just what was reported:
+// a line still held in a buffer would be missing.
 void TestClassroomHost::killedInAFloodLosesNoLine()
 {
     TestHttp::LocalHttpServer server(QStringLiteral(TEST_DATA_DIR));
+    server.delayMs = 1000;
     QVERIFY(server.start());
     QTemporaryDir dir;
     const QString eventsFile = dir.filePath(QStringLiteral("events.jsonl"));
@@ -745,6 +749,26 @@ void TestClassroomHost::killedInAFloodLosesNoLine()
     QVERIFY2(
         next > answered,
         qPrintable(QStringLiteral("%1 requests logged, %2 answered").arg(next).arg(answered + 1)));
+
+    // The host's log has the plugin's entry line of each, whole, in order.
+    QFile log(dir.filePath(QStringLiteral("host.log")));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QByteArray logText = log.readAll();
+    QVERIFY(logText.endsWith('\n'));
+    int logged = 0;
+    for (const QByteArray &line : logText.split('\n')) {
+        const int at = line.indexOf("@@@@@ \"flood-");
+        if (at < 0)
+            continue;
+        QCOMPARE(line.mid(at),
+                 QStringLiteral("@@@@@ \"flood-%1\" \"Book %1.pdf\" \"pdf/%1.pdf\"")
+                     .arg(logged)
+                     .toUtf8());
+        ++logged;
+    }
+    QVERIFY2(
+        logged > answered,
+        qPrintable(QStringLiteral("%1 entry lines, %2 answered").arg(logged).arg(answered + 1)));
 }
 
 QTEST_MAIN(TestClassroomHost)
