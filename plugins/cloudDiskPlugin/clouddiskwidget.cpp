@@ -1,22 +1,18 @@
 #include "clouddiskwidget.h"
 
 #include "clouddisklog.h"
+#include "cloudpagerecovery.h"
 #include "cloudwebbridge.h"
 #include "coreengine.h"
 #include "model.h"
 #include "oruwebpage.h"
 #include "oruwebview.h"
+#include "pageunreachablenotice.h"
 #include "waitingspinnerwidget.h"
 
 #include <QColor>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineSettings>
-
-#ifdef Q_OS_UNIX
-#include <signal.h>
-#include <sys/types.h>
-#endif
 
 // ---- construction, loading and page state -------------------------------
 
@@ -24,9 +20,6 @@ namespace {
 
 const char kBridgeName[] = "myCloudDiskWindow";
 const char kPageBackground[] = "#40424b";
-// One reload is retried after this long without a finished load.
-const int kLoadTimeoutMs = 10000;
-const int kMaxRetries = 1;
 // The page of a disk's top folder.
 const quint64 kTopFolder = 0;
 
@@ -43,14 +36,6 @@ const qreal kSpinnerOpacity = 0.5;
 // stand-in calls it DesktopForForeign).
 const int kOpenLinkPolicy = 3;
 
-// A crashed renderer of the shown page is replaced after this pause, so that
-// a page that kills its renderer at once cannot keep the machine busy.
-const int kRecoveryPauseMs = 1000;
-// A second crash within this time waits for the user instead.
-const int kRecoveryQuietMs = 60000;
-// A loaded page must run a trivial script within this time, else it hangs.
-const int kAnswerTimeoutMs = 3000;
-
 // Kinds of classroom whose pages are not tied to one lesson. The host's
 // ClassroomType has no names for these values.
 bool isLessonFreeClassroom(ClassroomType type)
@@ -66,12 +51,6 @@ QString loadStateLine(const OruWebView &view)
              QString::number(view.isLoadedFinished() ? 1 : 0));
 }
 
-// A view can report a finished load without any address; that is no page.
-bool isShowingLoadedPage(const OruWebView &view)
-{
-    return view.isLoadedFinished() && !view.url().toString().isEmpty();
-}
-
 } // namespace
 
 CloudDiskWidget::CloudDiskWidget(QWidget *parent)
@@ -84,11 +63,9 @@ CloudDiskWidget::CloudDiskWidget(QWidget *parent)
     , m_minPptWidth(210)
     , m_webBridge(nullptr)
     , m_spinner(nullptr)
-    , m_loadTimer(nullptr)
-    , m_retryCount(0)
+    , m_recovery(nullptr)
+    , m_notice(nullptr)
     , m_folderListEmpty(false)
-    , m_answerTimer(nullptr)
-    , m_reloadWhenEnded(false)
 {
     setAttribute(Qt::WA_TranslucentBackground, true);
 
@@ -104,10 +81,6 @@ CloudDiskWidget::CloudDiskWidget(QWidget *parent)
     m_webView->registerObject(m_webBridge, QLatin1String(kBridgeName));
     m_webView->webPage()->setBackgroundColor(QColor(QLatin1String(kPageBackground)));
     connect(m_webView, &OruWebView::signalPageLoadFinished, this, &CloudDiskWidget::pageLoadFinish);
-    // Loads the page starts itself (links, scripts) count as under way too.
-    connect(m_webView, &QWebEngineView::loadStarted, this, [this]() { m_loadClock.start(); });
-    connect(m_webView->page(), &QWebEnginePage::renderProcessTerminated, this,
-            &CloudDiskWidget::renderProcessEnded);
 
     QVBoxLayout *layout = new QVBoxLayout;
     layout->setSpacing(0);
@@ -129,14 +102,10 @@ CloudDiskWidget::CloudDiskWidget(QWidget *parent)
     m_spinner->setBorderRaius(kSpinnerBorderRadius);
     m_spinner->setOpacity(kSpinnerOpacity);
 
-    m_loadTimer = new QTimer(this);
-    m_loadTimer->setInterval(kLoadTimeoutMs);
-    connect(m_loadTimer, &QTimer::timeout, this, &CloudDiskWidget::timeOutSlot);
-
-    m_answerTimer = new QTimer(this);
-    m_answerTimer->setSingleShot(true);
-    m_answerTimer->setInterval(kAnswerTimeoutMs);
-    connect(m_answerTimer, &QTimer::timeout, this, &CloudDiskWidget::answerTimeOut);
+    // The spinner raises itself whenever it starts, and so turns over the
+    // notice while a retry loads.
+    m_notice = new PageUnreachableNotice(this);
+    m_recovery = new CloudPageRecovery(this, m_webView, m_spinner, m_notice);
 }
 
 void CloudDiskWidget::setCloudDiskType(CLOUD_DISK_TYPE type)
@@ -155,120 +124,44 @@ void CloudDiskWidget::setCloudDiskType(CLOUD_DISK_TYPE type)
     loadAddress(address);
 }
 
+CLOUD_DISK_TYPE CloudDiskWidget::cloudDiskType() const
+{
+    return m_cloudDiskType;
+}
+
+void CloudDiskWidget::setDiskTitle(const QString &title)
+{
+    m_notice->setTitle(title);
+}
+
 void CloudDiskWidget::loadAddress(const QString &address)
 {
-    m_answerTimer->stop();
-    m_loadClock.start();
+    m_recovery->loadStarting();
     m_webView->loadHtml(address);
-}
-
-// A load younger than the load time-out is left to finish: restarting it
-// would only begin the same wait again, for ever on a slow server. Loads
-// that stall are the time-out's business.
-bool CloudDiskWidget::loadUnderWay() const
-{
-    return !m_webView->isLoadedFinished() && m_loadClock.isValid() &&
-        m_loadClock.elapsed() < m_loadTimer->interval();
-}
-
-void CloudDiskWidget::reloadWithSpinner()
-{
-    reloadClouddisk();
-    startLoading();
 }
 
 void CloudDiskWidget::refreshWebpage()
 {
     qCInfo(lcCloudDisk) << loadStateLine(*m_webView);
-    if (isShowingLoadedPage(*m_webView)) {
+    if (m_recovery->showsLoadedPage()) {
         m_webView->webPage()->runJavaScript(QStringLiteral("refresh()"));
         return;
     }
-    reloadWithSpinner();
+    m_recovery->retryingAtOnce("refresh");
+    m_recovery->reloadWithSpinner();
 }
 
 void CloudDiskWidget::checkLoadFinish()
 {
     qCInfo(lcCloudDisk) << loadStateLine(*m_webView);
-    if (isShowingLoadedPage(*m_webView)) {
-        probeRenderer();
+    if (m_recovery->showsLoadedPage()) {
+        m_recovery->probeRenderer();
         return;
     }
-    if (loadUnderWay())
+    if (m_recovery->loadUnderWay())
         return;
-    reloadWithSpinner();
-}
-
-void CloudDiskWidget::probeRenderer()
-{
-    if (m_answerTimer->isActive())
-        return;
-    m_answered = QSharedPointer<bool>::create(false);
-    const QWeakPointer<bool> answered = m_answered;
-    // The engine calls back with no value when the renderer dies or the page
-    // goes; only a real result counts as an answer.
-    m_webView->page()->runJavaScript(QStringLiteral("1"), [answered](const QVariant &result) {
-        if (const QSharedPointer<bool> flag = answered.toStrongRef()) {
-            if (result.isValid())
-                *flag = true;
-        }
-    });
-    m_answerTimer->start();
-}
-
-void CloudDiskWidget::answerTimeOut()
-{
-    if ((m_answered && *m_answered) || !isShowingLoadedPage(*m_webView))
-        return;
-    endHungRenderer();
-}
-
-void CloudDiskWidget::endHungRenderer()
-{
-    qCInfo(lcCloudDisk) << kCloudDiskLogPrefix << "the page does not answer; starting it afresh";
-    resetClouddisk();
-#if QT_VERSION >= QT_VERSION_CHECK(5, 15, 0) && defined(Q_OS_UNIX)
-    // A new load would go to the same busy process, so it is ended first;
-    // the page is loaded again once the engine has noticed.
-    const qint64 pid = m_webView->page()->renderProcessPid();
-    if (pid > 0 && ::kill(static_cast<pid_t>(pid), SIGKILL) == 0) {
-        m_reloadWhenEnded = true;
-        return;
-    }
-#endif
-    reloadWithSpinner();
-}
-
-void CloudDiskWidget::renderProcessEnded(QWebEnginePage::RenderProcessTerminationStatus status,
-                                         int exitCode)
-{
-    qCInfo(lcCloudDisk) << kCloudDiskLogPrefix << "render process ended, status" << int(status)
-                        << "exit code" << exitCode;
-    m_answerTimer->stop();
-    m_loadClock.invalidate();
-    resetClouddisk();
-    stopLoading();
-    // The engine is still tearing the old process down: the new load waits
-    // for the event loop.
-    if (m_reloadWhenEnded) {
-        m_reloadWhenEnded = false;
-        QTimer::singleShot(0, this, &CloudDiskWidget::reloadWithSpinner);
-        return;
-    }
-    // A hidden page comes back at its next show or tab change. A renderer
-    // that keeps crashing waits for the user after the first recovery.
-    if (!isVisible())
-        return;
-    if (m_recoveryClock.isValid() && m_recoveryClock.elapsed() < kRecoveryQuietMs)
-        return;
-    m_recoveryClock.start();
-    QTimer::singleShot(kRecoveryPauseMs, this, &CloudDiskWidget::recoverShownPage);
-}
-
-void CloudDiskWidget::recoverShownPage()
-{
-    if (isVisible() && !isShowingLoadedPage(*m_webView) && !loadUnderWay())
-        reloadWithSpinner();
+    m_recovery->retryingAtOnce("shown");
+    m_recovery->reloadWithSpinner();
 }
 
 bool CloudDiskWidget::isFolderListEmpty() const
@@ -296,6 +189,7 @@ void CloudDiskWidget::folderListIsEmpty()
 
 void CloudDiskWidget::reloadClouddisk()
 {
+    m_recovery->retryingAtOnce("reload");
     setCloudDiskType(m_cloudDiskType);
 }
 
@@ -309,13 +203,14 @@ void CloudDiskWidget::startLoading()
     m_spinner->stop();
     m_spinner->setText(tr("Loading"), false);
     m_spinner->start();
-    m_loadTimer->start();
+    m_recovery->startTimeOut();
 }
 
 void CloudDiskWidget::basicReconnectedSlot()
 {
     qCInfo(lcCloudDisk) << kCloudDiskLogPrefix << "BasicReconnected";
-    reloadClouddisk();
+    m_recovery->retryingAtOnce("reconnected");
+    setCloudDiskType(m_cloudDiskType);
 }
 
 void CloudDiskWidget::basicBreakdownSlot()
@@ -326,30 +221,15 @@ void CloudDiskWidget::basicBreakdownSlot()
 
 void CloudDiskWidget::pageLoadFinish()
 {
-    m_loadClock.invalidate();
-    stopLoading();
+    m_recovery->loadFinished();
 }
 
 void CloudDiskWidget::stopLoading()
 {
-    if (m_loadTimer->isActive())
-        m_loadTimer->stop();
-    m_spinner->stop();
-    m_spinner->hide();
-    m_spinner->update();
+    m_recovery->stopWaiting();
 }
 
 void CloudDiskWidget::timeOutSlot()
 {
-    stopLoading();
-    // A run of time-outs reloads once; the next time-out only ends the run.
-    if (m_retryCount >= kMaxRetries) {
-        m_retryCount = 0;
-        return;
-    }
-    if (m_webView->isLoadedFinished())
-        return;
-    reloadClouddisk();
-    startLoading();
-    ++m_retryCount;
+    m_recovery->timeOut();
 }
