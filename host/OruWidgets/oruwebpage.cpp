@@ -79,6 +79,11 @@ QWebEngineScript noLeavePageQuestionScript()
     return script;
 }
 
+bool isAboutUrl(const QUrl &url)
+{
+    return url.scheme().compare(QLatin1String("about"), Qt::CaseInsensitive) == 0;
+}
+
 bool isWebScheme(const QUrl &url)
 {
     const QString scheme = url.scheme().toLower();
@@ -122,19 +127,30 @@ const int OruWebPage::maxPendingWindowRequests;
 const int OruWebPage::desktopIntervalMs;
 const int OruWebPage::dialogRepeatMs;
 const int OruWebPage::maxRepeatedDialogs;
+const int OruWebPage::blankReturnMs;
 
 OruWebPage::OruWebPage(QObject *parent)
     : QWebEnginePage(parent)
 {
     // A navigation that was allowed but never replaced the document (a
     // download, an empty answer) must not leave the home document cut off.
-    connect(this, &QWebEnginePage::loadFinished, this, [this] { updateBridgeAccess(url()); });
+    connect(this, &QWebEnginePage::loadFinished, this, [this] {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+        // Qt 6's engine crashes when the channel is taken from a document
+        // that the engine put at about:blank by itself; such a document has
+        // no script of its own and is brought back (onUrlChanged()).
+        if (isAboutUrl(url()))
+            return;
+#endif
+        updateBridgeAccess(url());
+    });
     // A new document starts with no box and a clean record.
     connect(this, &QWebEnginePage::loadStarted, this, [this] {
         cancelDialog();
         m_dialogsRefused = false;
         m_repeatedDialogs = 0;
     });
+    connect(this, &QWebEnginePage::urlChanged, this, &OruWebPage::onUrlChanged);
     scripts().insert(noLeavePageQuestionScript());
 #if QT_VERSION >= QT_VERSION_CHECK(5, 14, 0)
     setUrlRequestInterceptor(new OruTopNavigationGuard(this));
@@ -453,6 +469,7 @@ bool OruWebPage::acceptNavigationRequest(const QUrl &url, NavigationType type, b
     LinkDecision decision = type == NavigationTypeTyped ? LinkDecision::Open : decide(url, type);
     switch (decision) {
     case LinkDecision::Open:
+        m_acceptedTopUrl = url;
         updateBridgeAccess(url);
         return true;
     case LinkDecision::Desktop:
@@ -464,6 +481,37 @@ bool OruWebPage::acceptNavigationRequest(const QUrl &url, NavigationType type, b
         return false;
     }
     return false;
+}
+
+void OruWebPage::onUrlChanged(const QUrl &url)
+{
+    if (isHomeOrigin(url)) {
+        m_homeDocument = url;
+        return;
+    }
+    // The engine moves the top document to about: addresses without asking
+    // acceptNavigationRequest(); one the page did not let through is the
+    // document's own move, undone here.
+    if (!isAboutUrl(url) ||
+        url.adjusted(QUrl::RemoveFragment) == m_acceptedTopUrl.adjusted(QUrl::RemoveFragment))
+        return;
+    qCInfo(lcWebView) << "refused a move of the top document to" << url.toDisplayString();
+    if (m_homeDocument.isEmpty())
+        return;
+    if (m_lastBlankReturn.isValid() && !m_lastBlankReturn.hasExpired(blankReturnMs)) {
+        qCInfo(lcWebView) << "left the top document on" << url.toDisplayString()
+                          << "as the document brought back moved there again:"
+                          << m_homeDocument.toDisplayString();
+        return;
+    }
+    m_lastBlankReturn.start();
+    const QUrl home = m_homeDocument;
+    // Started once the engine's signal has returned, and only while the
+    // document is still blank (the host may have loaded another meanwhile).
+    QTimer::singleShot(0, this, [this, home] {
+        if (isAboutUrl(this->url()))
+            setUrl(home);
+    });
 }
 
 QWebEnginePage *OruWebPage::createWindow(WebWindowType type)

@@ -28,7 +28,9 @@ class QWidget;
 // through a redirect) is refused unless the user clicked or typed in the view
 // within the last second (from Qt 5.14, whose engine names a navigation's
 // initiator). A move of the top document to an address that is neither
-// http(s) nor of the home origin (data:, another scheme) is refused too.
+// http(s) nor of the home origin (data:, another scheme) is refused too. The
+// engine shows about:blank without asking the page: a move there that the
+// host did not ask for brings the last home document back instead.
 //
 // The page's own script boxes (alert, confirm, prompt) are never modal: each
 // is a box over the page's view that holds only the page's script. A page in
@@ -61,6 +63,9 @@ public:
     // How recent a user's input must be for a foreign frame to move the top.
     static const int userMoveWindowMs = 1000;
     static const int maxRepeatedDialogs = 1;
+    // A document brought back from about:blank that moves there again within
+    // this time stays there, so that such a page starts no round of loads.
+    static const int blankReturnMs = 5000;
 
     explicit OruWebPage(QObject *parent = nullptr);
     ~OruWebPage() override;
@@ -141,6 +146,7 @@ private:
     // started by a document of initiator, is to be refused.
     bool mayMoveTop(const QUrl &url, const QUrl &initiator);
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void onUrlChanged(const QUrl &url);
 
     OpenLinkPolicy m_policy = OpenInView;
     QUrl m_homeUrl;
@@ -160,6 +166,12 @@ private:
     // The address a refused top navigation was turned to, so that it ends
     // there without an error page.
     QUrl m_refusedTopMove;
+    // The address of the last main-frame navigation the page let through,
+    // the last home document the view showed, and when a document was last
+    // brought back from about:blank.
+    QUrl m_acceptedTopUrl;
+    QUrl m_homeDocument;
+    QElapsedTimer m_lastBlankReturn;
 };
 
 #endif // ORUWEBPAGE_H

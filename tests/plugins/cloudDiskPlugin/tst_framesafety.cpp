@@ -66,12 +66,18 @@ private slots:
     void foreignFrameMovesTop();
     void topDocumentMovesToNoOrigin_data();
     void topDocumentMovesToNoOrigin();
+    void topDocumentBlanksItselfAgain();
+    void hostLoadsAboutBlank();
 
 private:
     // Loads the actor page with the given query into a fresh page widget and
     // waits until it reports the title `until`.
+    // With once, a document brought back in the view says "back" instead of
+    // acting again.
+    QUrl actorUrl(const QString &frame, const QString &how, const QString &when,
+                  const QString &href, int count, bool once) const;
     void loadActor(const QString &frame, const QString &how, const QString &when,
-                   const QString &href, int count, const QString &until);
+                   const QString &href, int count, const QString &until, bool once = false);
     void loadPage(const QUrl &page, const std::function<bool(const QString &)> &until);
     void clickInView();
     QStringList launchedOutsideHandOff() const;
@@ -121,8 +127,8 @@ void TestFrameSafety::cleanup()
     CloudDiskObjects::flushDeferredDeletes();
 }
 
-void TestFrameSafety::loadActor(const QString &frame, const QString &how, const QString &when,
-                                const QString &href, int count, const QString &until)
+QUrl TestFrameSafety::actorUrl(const QString &frame, const QString &how, const QString &when,
+                               const QString &href, int count, bool once) const
 {
     QUrl page = m_home->url(QStringLiteral("frame-actor.html"));
     QUrlQuery query;
@@ -133,8 +139,17 @@ void TestFrameSafety::loadActor(const QString &frame, const QString &how, const 
     query.addQueryItem(QStringLiteral("when"), when);
     query.addQueryItem(QStringLiteral("href"), href);
     query.addQueryItem(QStringLiteral("count"), QString::number(count));
+    if (once)
+        query.addQueryItem(QStringLiteral("once"), QStringLiteral("1"));
     page.setQuery(query);
-    loadPage(page, [until](const QString &title) { return title == until; });
+    return page;
+}
+
+void TestFrameSafety::loadActor(const QString &frame, const QString &how, const QString &when,
+                                const QString &href, int count, const QString &until, bool once)
+{
+    loadPage(actorUrl(frame, how, when, href, count, once),
+             [until](const QString &title) { return title == until; });
 }
 
 void TestFrameSafety::loadPage(const QUrl &page, const std::function<bool(const QString &)> &until)
@@ -413,24 +428,84 @@ void TestFrameSafety::foreignFrameMovesTop()
 
 void TestFrameSafety::topDocumentMovesToNoOrigin_data()
 {
+    QTest::addColumn<QString>("how");
     QTest::addColumn<QString>("href");
-    QTest::newRow("data") << QStringLiteral("data:text/html,<title>moved</title>");
+    // The engine shows about:blank without asking the page: the page brings
+    // its document back.
+    QTest::addColumn<bool>("broughtBack");
+
+    QTest::newRow("data") << QStringLiteral("top")
+                          << QStringLiteral("data:text/html,<title>moved</title>") << false;
+    const struct
+    {
+        const char *name;
+        const char *how;
+    } ways[] = {{"location.href", "top"},
+                {"location", "assign"},
+                {"location.replace", "replace"},
+                {"_top window", "topwindow"}};
+    for (const auto &way : ways) {
+        QTest::addRow("about:blank by %s", way.name)
+            << QString::fromLatin1(way.how) << QStringLiteral("about:blank") << true;
+    }
 }
 
 void TestFrameSafety::topDocumentMovesToNoOrigin()
 {
+    QFETCH(QString, how);
     QFETCH(QString, href);
+    QFETCH(bool, broughtBack);
 
     TestLog::LogLines refused(QStringLiteral("refused a move of the top document"));
-    loadActor(QStringLiteral("main"), QStringLiteral("top"), QStringLiteral("load"), href, 1,
-              QStringLiteral("acted"));
+    loadActor(QStringLiteral("main"), how, QStringLiteral("load"), href, 1,
+              broughtBack ? QStringLiteral("back") : QStringLiteral("acted"), true);
     const QUrl top = m_view->url();
+    QCOMPARE(top.fileName(), QStringLiteral("frame-actor.html"));
     QTest::qWait(kQuietMs);
     QCOMPARE(m_view->url(), top);
-    // Qt 6's engine refuses a top move to data: itself, before the page is asked.
-    QVERIFY2(refused.lines.size() <= 1, qPrintable(refused.lines.join(QLatin1Char('\n'))));
+    if (broughtBack) {
+        QCOMPARE(refused.lines.size(), 1);
+        QVERIFY2(refused.lines.first().contains(href), qPrintable(refused.lines.first()));
+    } else {
+        // Qt 6's engine refuses a top move to data: itself, before the page is asked.
+        QVERIFY2(refused.lines.size() <= 1, qPrintable(refused.lines.join(QLatin1Char('\n'))));
+    }
+    // The document has its bridge, and the bridge answers.
     QCOMPARE(evaluate(m_view->page(), QStringLiteral("typeof myCloudDiskWindow")),
              QVariant(QStringLiteral("object")));
+    const QUrl asked(QStringLiteral("https://web.example/after-the-move"));
+    evaluate(m_view->page(),
+             QStringLiteral("myCloudDiskWindow.openBrowser('%1'), 0").arg(asked.toString()));
+    QTRY_COMPARE_WITH_TIMEOUT(m_handOff.urls, QList<QUrl>{asked}, kLoadTimeoutMs);
+}
+
+void TestFrameSafety::topDocumentBlanksItselfAgain()
+{
+    // A home document that moves to about:blank each time it is shown comes
+    // back once; it does not start a round of loads.
+    TestLog::LogLines refused(QStringLiteral("refused a move of the top document"));
+    loadPage(actorUrl(QStringLiteral("main"), QStringLiteral("top"), QStringLiteral("load"),
+                      QStringLiteral("about:blank"), 1, false),
+             [](const QString &) { return true; });
+    QTRY_VERIFY_WITH_TIMEOUT(!refused.lines.isEmpty(), kLoadTimeoutMs);
+    QSignalSpy loads(m_view->page(), &QWebEnginePage::loadStarted);
+    QTest::qWait(3 * kQuietMs);
+    QVERIFY2(loads.size() <= 1, qPrintable(QString::number(loads.size())));
+    QVERIFY2(refused.lines.size() <= 2, qPrintable(refused.lines.join(QLatin1Char('\n'))));
+}
+
+void TestFrameSafety::hostLoadsAboutBlank()
+{
+    // The host's own move to about:blank stays.
+    TestLog::LogLines refused(QStringLiteral("refused a move of the top document"));
+    loadPage(m_home->url(QStringLiteral("page-plain.html")),
+             [](const QString &title) { return !title.isEmpty(); });
+    QSignalSpy finished(m_view->page(), &QWebEnginePage::loadFinished);
+    m_view->loadHtml(QStringLiteral("about:blank"));
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, kLoadTimeoutMs);
+    QTest::qWait(kQuietMs);
+    QCOMPARE(m_view->url(), QUrl(QStringLiteral("about:blank")));
+    QCOMPARE(refused.lines, QStringList{});
 }
 
 QTEST_MAIN(TestFrameSafety)
