@@ -134,6 +134,19 @@ int OruWebPage::pendingWindowRequests() const
     return m_pendingWindowRequests;
 }
 
+bool OruWebPage::hasOpenDialog() const
+{
+    return m_dialogOpen;
+}
+
+void OruWebPage::setDialogOpen(bool open)
+{
+    if (m_dialogOpen == open)
+        return;
+    m_dialogOpen = open;
+    emit dialogOpenChanged(open);
+}
+
 bool OruWebPage::isEngineScheme(const QUrl &url) const
 {
     static const char *const shownSchemes[] = {"http",  "https", "file", "qrc",
@@ -248,4 +261,29 @@ void OruWebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level,
                                           const QString &sourceID)
 {
     emit consoleMessage(static_cast<int>(level), message, lineNumber, sourceID);
+}
+
+void OruWebPage::javaScriptAlert(const QUrl &securityOrigin, const QString &msg)
+{
+    setDialogOpen(true);
+    QWebEnginePage::javaScriptAlert(securityOrigin, msg);
+    setDialogOpen(false);
+}
+
+bool OruWebPage::javaScriptConfirm(const QUrl &securityOrigin, const QString &msg)
+{
+    setDialogOpen(true);
+    const bool accepted = QWebEnginePage::javaScriptConfirm(securityOrigin, msg);
+    setDialogOpen(false);
+    return accepted;
+}
+
+bool OruWebPage::javaScriptPrompt(const QUrl &securityOrigin, const QString &msg,
+                                  const QString &defaultValue, QString *result)
+{
+    setDialogOpen(true);
+    const bool accepted = QWebEnginePage::javaScriptPrompt(securityOrigin, msg, defaultValue,
+                                                           result);
+    setDialogOpen(false);
+    return accepted;
 }

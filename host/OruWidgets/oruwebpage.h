@@ -59,16 +59,26 @@ public:
     // Window requests that still wait for their address.
     int pendingWindowRequests() const;
 
+    // True while one of the page's own script boxes (alert, confirm, prompt,
+    // leave-page question) is up and the page's script waits for its answer.
+    bool hasOpenDialog() const;
+
 signals:
     void consoleMessage(int level, const QString &message, int lineNumber, const QString &sourceId);
     // A link that the policy handed to the desktop.
     void linkHandedToDesktop(const QUrl &url);
+    // The page's own script box opened or closed again.
+    void dialogOpenChanged(bool open);
 
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
     QWebEnginePage *createWindow(WebWindowType type) override;
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message,
                                   int lineNumber, const QString &sourceID) override;
+    void javaScriptAlert(const QUrl &securityOrigin, const QString &msg) override;
+    bool javaScriptConfirm(const QUrl &securityOrigin, const QString &msg) override;
+    bool javaScriptPrompt(const QUrl &securityOrigin, const QString &msg,
+                          const QString &defaultValue, QString *result) override;
 
 private:
     enum class LinkDecision { Open, Desktop, Drop };
@@ -79,12 +89,14 @@ private:
     void handToDesktop(const QUrl &url);
     void openWindowUrl(const QUrl &url);
     void updateBridgeAccess(const QUrl &mainFrameUrl);
+    void setDialogOpen(bool open);
 
     OpenLinkPolicy m_policy = OpenInView;
     QUrl m_homeUrl;
     QPointer<QWebChannel> m_bridgeChannel;
     QElapsedTimer m_lastHandOff;
     int m_pendingWindowRequests = 0;
+    bool m_dialogOpen = false;
 };
 
 #endif // ORUWEBPAGE_H
