@@ -130,21 +130,18 @@ void CloudDiskWidget::refreshWebpage()
     qCInfo(lcCloudDisk) << loadStateLine(*m_webView);
     if (m_recovery->showsLoadedPage()) {
         m_webView->webPage()->runJavaScript(QStringLiteral("refresh()"));
+        // A page that cannot refresh itself is found out.
+        m_recovery->probeRenderer();
         return;
     }
-    m_recovery->reloadWithSpinner();
+    reloadClouddisk();
+    startLoading();
 }
 
 void CloudDiskWidget::checkLoadFinish()
 {
     qCInfo(lcCloudDisk) << loadStateLine(*m_webView);
-    if (m_recovery->showsLoadedPage()) {
-        m_recovery->probeRenderer();
-        return;
-    }
-    if (m_recovery->loadUnderWay())
-        return;
-    m_recovery->reloadWithSpinner();
+    m_recovery->pageShown();
 }
 
 bool CloudDiskWidget::isFolderListEmpty() const
@@ -173,6 +170,8 @@ void CloudDiskWidget::folderListIsEmpty()
 void CloudDiskWidget::reloadClouddisk()
 {
     setCloudDiskType(m_cloudDiskType);
+    // A renderer that hangs would never run the new load.
+    m_recovery->probeRenderer();
 }
 
 void CloudDiskWidget::resetClouddisk()
