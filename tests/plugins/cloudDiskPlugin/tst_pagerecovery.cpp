@@ -81,6 +81,7 @@ private slots:
     void busyPageIsNotEnded();
     void pageWaitingOnItsBoxIsNotEnded();
     void youngLoadShowsTheWait();
+    void hungHiddenPage();
 
 private:
     void startPanel();
@@ -540,6 +541,54 @@ void TestPageRecovery::youngLoadShowsTheWait()
     QTRY_VERIFY_WITH_TIMEOUT(isLoaded(page(0)) && isLoaded(page(1)), 30000);
     QTRY_VERIFY(spinnerIdle(page(0)) && spinnerIdle(page(1)));
     QVERIFY(eachPageLoadedOnce());
+}
+
+// A hidden tab whose page hangs, found out by a refresh. With a renderer of
+// its own it is ended at once. With one it shares with the shown tab (the
+// ctest case tst_pagerecovery_shared_renderer runs the engine with
+// --process-per-site) it is left to the user: the page is only loaded
+// again, and once its tab is shown the renderer is ended and both tabs are
+// loaded afresh.
+void TestPageRecovery::hungHiddenPage()
+{
+    openPanel();
+    CloudDiskWidget *shown = page(0);
+    CloudDiskWidget *hidden = page(1);
+    shortenRecovery(shown, 500, 2000);
+    shortenRecovery(hidden, 500, 2000);
+    const qint64 renderer = rendererOf(hidden);
+    const qint64 shownRenderer = rendererOf(shown);
+    const bool shared = renderer == shownRenderer;
+    TestLog::LogLines events(QStringLiteral("renderer {"), {QtWarningMsg});
+    TestLog::LogLines retries(QStringLiteral("retry {"), {QtWarningMsg});
+
+    viewOf(hidden)->page()->runJavaScript(QLatin1String(kEndlessLoop));
+    QTest::qWait(300);
+    m_panel->refreshCloudDisk(MY_CLOUD_DISK);
+    if (shared) {
+        QTRY_COMPARE_WITH_TIMEOUT(retries.lines.size(), 1, 10000);
+        QCOMPARE(rendererOf(hidden), renderer);
+        QCOMPARE(events.lines, QStringList());
+        m_tabs->setCurrentIndex(1);
+        QTRY_VERIFY_WITH_TIMEOUT(rendererOf(hidden) != renderer && rendererOf(hidden) > 0, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(isLoaded(hidden) && isLoaded(shown), 30000);
+        QVERIFY(answers(shown));
+        QTRY_VERIFY_WITH_TIMEOUT(pageAddressRequests(COMPANY_CLOUD_DISK) == 1, 10000);
+        QVERIFY(rendererSteps(events).contains(QStringLiteral("ended no answer")));
+        QVERIFY(rendererSteps(events).contains(
+            QStringLiteral("ended its renderer was shared with a page that did not answer")));
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(rendererOf(hidden) != renderer && rendererOf(hidden) > 0, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(isLoaded(hidden), 30000);
+        QCOMPARE(retries.lines, QStringList());
+        QCOMPARE(rendererOf(shown), shownRenderer);
+        QCOMPARE(pageAddressRequests(COMPANY_CLOUD_DISK), 0);
+        QCOMPARE(rendererSteps(events),
+                 QStringList(
+                     {QStringLiteral("ended no answer"), QStringLiteral("restarted no answer")}));
+    }
+    QVERIFY(answers(hidden));
+    QVERIFY(answers(shown));
 }
 
 QTEST_MAIN(TestPageRecovery)
