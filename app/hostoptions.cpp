@@ -161,6 +161,12 @@ const KnownOption kOptions[] = {
          return true;
      },
      nullptr},
+    {"version", nullptr, "show the version",
+     [](HostOptions *o, const QString &) {
+         o->version = true;
+         return true;
+     },
+     nullptr},
 };
 
 } // namespace

@@ -33,6 +33,7 @@ struct HostOptions
     QString screenshotFile;
     QString logFile;
     bool help = false;
+    bool version = false;
 
     // A run driven by a script rather than by a person: no browser is
     // started, and the settings go to a fresh file unless one is named.

@@ -12,6 +12,7 @@
 #include "scriptedrun.h"
 #include "uilanguage.h"
 
+#include "classroomhost_version.h"
 #include "coreengine.h"
 #include "iclouddiskmgr.h"
 #include "model.h"
@@ -138,6 +139,10 @@ int main(int argc, char **argv)
         return startError(error);
     if (options.help) {
         std::fputs(qPrintable(HostOptions::helpText()), stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::puts("classroom-host " CLASSROOMHOST_VERSION_STR);
         return 0;
     }
 

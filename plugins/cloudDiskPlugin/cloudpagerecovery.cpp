@@ -4,13 +4,17 @@
 #include "clouddiskwidget.h"
 #include "oruwebpage.h"
 #include "oruwebview.h"
+#include "pageunreachablenotice.h"
 #include "waitingspinnerwidget.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QList>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+
+#include <algorithm>
 
 #ifdef Q_OS_UNIX
 #include <signal.h>
@@ -31,6 +35,11 @@ const int kRecoveryQuietMs = 60000;
 // A page that has not answered a trivial script within this time gets the
 // spinner over it.
 const int kAnswerTimeoutMs = 3000;
+// The pauses between the retries of a page the engine could not load double
+// from the first one up to the longest.
+const int kFirstRetryPauseMs = 2000;
+const int kRetryDoublings = 4;
+const int kLongestRetryPauseMs = 60000;
 
 const char kNoAnswer[] = "no answer";
 const char kSharedRenderer[] = "its renderer was shared with a page that did not answer";
@@ -53,7 +62,7 @@ QString terminationText(QWebEnginePage::RenderProcessTerminationStatus status)
 } // namespace
 
 CloudPageRecovery::CloudPageRecovery(CloudDiskWidget *page, OruWebView *view,
-                                     WaitingSpinnerWidget *spinner)
+                                     WaitingSpinnerWidget *spinner, PageUnreachableNotice *notice)
     : QObject(page)
     , m_page(page)
     , m_webView(view)
@@ -64,8 +73,12 @@ CloudPageRecovery::CloudPageRecovery(CloudDiskWidget *page, OruWebView *view,
     , m_hangTimer(new QTimer(this))
     , m_probeSpinner(false)
     , m_ownLoadPending(false)
-    , m_reloading(false)
     , m_reloadWhenEnded(false)
+    , m_notice(notice)
+    , m_retryTimer(new QTimer(this))
+    , m_retryPauseScale(1.0)
+    , m_retryAttempts(0)
+    , m_seriesRetrying(false)
 {
     // Loads the page starts itself (links, scripts) count as under way too.
     connect(m_webView, &QWebEngineView::loadStarted, this, [this]() {
@@ -99,6 +112,17 @@ CloudPageRecovery::CloudPageRecovery(CloudDiskWidget *page, OruWebView *view,
 
     m_hangTimer->setSingleShot(true);
     connect(m_hangTimer, &QTimer::timeout, this, &CloudPageRecovery::endHungRenderer);
+
+    connect(m_webView, &OruWebView::loadFailed, this, &CloudPageRecovery::loadFailed);
+    connect(m_notice, &PageUnreachableNotice::retryClicked, this, [this]() {
+        retryingAtOnce("retry");
+        reloadWithSpinner();
+    });
+    m_retryTimer->setObjectName(QStringLiteral("retryPause"));
+    m_retryTimer->setSingleShot(true);
+    connect(m_retryTimer, &QTimer::timeout, this, &CloudPageRecovery::retryPauseEnded);
+    // The page is hidden with the panel, and when another tab is chosen.
+    m_page->installEventFilter(this);
 }
 
 void CloudPageRecovery::loadStarting()
@@ -117,6 +141,10 @@ void CloudPageRecovery::loadFinished()
 {
     m_loadClock.invalidate();
     stopWaiting();
+    if (showsLoadedPage()) {
+        m_notice->hide();
+        stopRetries();
+    }
 }
 
 // A view can report a finished load without any address; that is no page.
@@ -148,17 +176,17 @@ void CloudPageRecovery::pageShown()
         probeRenderer();
         return;
     }
+    retryingAtOnce("shown");
     reloadWithSpinner();
     probeRenderer();
 }
 
-// The recovery's own reloads go to a new renderer or follow an answer, so
-// they ask nothing of it.
+// Not through the page's reloadClouddisk: that is the panel's Reload. The
+// recovery's own reloads go to a new renderer or follow an answer, so they
+// ask nothing of it.
 void CloudPageRecovery::reloadWithSpinner()
 {
-    m_reloading = true;
-    m_page->reloadClouddisk();
-    m_reloading = false;
+    m_page->setCloudDiskType(m_page->cloudDiskType());
     m_page->startLoading();
 }
 
@@ -166,7 +194,7 @@ void CloudPageRecovery::probeRenderer()
 {
     // A probe already waiting keeps its start; a renderer that has gone
     // cannot answer and is brought back by renderProcessEnded.
-    if (m_reloading || m_answered || !m_goneReason.isEmpty())
+    if (m_answered || !m_goneReason.isEmpty())
         return;
     m_answered = QSharedPointer<bool>::create(false);
     m_probeSpinner = false;
@@ -352,4 +380,77 @@ void CloudPageRecovery::timeOut()
     // A load that does not finish may be one that its renderer cannot run.
     if (!loaded)
         probeRenderer();
+}
+
+void CloudPageRecovery::loadFailed(const QUrl &url, const QString &error, int code)
+{
+    qCCloudDiskEvent("loadFailed",
+                     {{QStringLiteral("url"), url.toString()},
+                      {QStringLiteral("error"), error},
+                      {QStringLiteral("code"), code}});
+    m_failedUrl = url;
+    m_notice->showFailure(error);
+    if (!m_seriesRetrying)
+        m_retryAttempts = 0;
+    m_seriesRetrying = false;
+    if (!m_page->isVisible())
+        return;
+    m_retryTimer->start(qRound(retryPauseMs(nextRetryAttempt()) * m_retryPauseScale));
+}
+
+void CloudPageRecovery::retryingAtOnce(const char *reason)
+{
+    if (m_notice->isHidden())
+        return;
+    stopRetries();
+    qCCloudDiskEvent("retry",
+                     {{QStringLiteral("url"), m_failedUrl.toString()},
+                      {QStringLiteral("reason"), QLatin1String(reason)}});
+}
+
+int CloudPageRecovery::retryPauseMs(int attempt)
+{
+    if (attempt > kRetryDoublings + 1)
+        return kLongestRetryPauseMs;
+    return kFirstRetryPauseMs << std::max(0, attempt - 1);
+}
+
+void CloudPageRecovery::setRetryPauseScale(qreal scale)
+{
+    m_retryPauseScale = scale;
+}
+
+bool CloudPageRecovery::isRetryWaiting() const
+{
+    return m_retryTimer->isActive();
+}
+
+int CloudPageRecovery::nextRetryAttempt() const
+{
+    return m_retryAttempts + 1;
+}
+
+bool CloudPageRecovery::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_page && event->type() == QEvent::Hide)
+        m_retryTimer->stop();
+    return QObject::eventFilter(watched, event);
+}
+
+void CloudPageRecovery::stopRetries()
+{
+    m_retryTimer->stop();
+    m_retryAttempts = 0;
+    m_seriesRetrying = false;
+}
+
+void CloudPageRecovery::retryPauseEnded()
+{
+    ++m_retryAttempts;
+    m_seriesRetrying = true;
+    qCCloudDiskEvent("retry",
+                     {{QStringLiteral("url"), m_failedUrl.toString()},
+                      {QStringLiteral("attempt"), m_retryAttempts},
+                      {QStringLiteral("delayMs"), m_retryTimer->interval()}});
+    reloadWithSpinner();
 }

@@ -5,17 +5,24 @@
 #include <QObject>
 #include <QSharedPointer>
 #include <QString>
+#include <QUrl>
 #include <QWebEnginePage>
 
 class CloudDiskWidget;
 class OruWebView;
+class PageUnreachableNotice;
 class QTimer;
 class WaitingSpinnerWidget;
 
 // Brings a cloud disk page back from what the user cannot mend: a load that
 // stalls (the load time-out, retried once), a renderer that crashes (loaded
-// afresh once the page is shown) and one that hangs, loaded or during a load
-// (ended, where the engine says which process it is, and loaded afresh).
+// afresh once the page is shown), one that hangs, loaded or during a load
+// (ended, where the engine says which process it is, and loaded afresh), and
+// a page that the engine could not load at all (the server away): covered by
+// a notice and tried again while it is shown, as a browser does with its
+// error pages, after 2 s, then 4, 8, 16, 32 and every 60 s. A hidden page
+// waits; its next show retries at once. Each failure and each retry is told
+// as an event line.
 //
 // A renderer is asked for a trivial answer at every show, tab change,
 // Reload, refresh and load time-out. Without an answer after the answer
@@ -26,7 +33,8 @@ class CloudPageRecovery : public QObject
 {
     Q_OBJECT
 public:
-    CloudPageRecovery(CloudDiskWidget *page, OruWebView *view, WaitingSpinnerWidget *spinner);
+    CloudPageRecovery(CloudDiskWidget *page, OruWebView *view, WaitingSpinnerWidget *spinner,
+                      PageUnreachableNotice *notice);
 
     // The page widget starts a load of its own.
     void loadStarting();
@@ -44,6 +52,22 @@ public:
     void stopWaiting();
     void timeOut();
 
+    // The page is being loaded again at once, for the reason given: while
+    // the notice is up, that is a retry, and a failure of that load starts
+    // the series of retries again.
+    void retryingAtOnce(const char *reason);
+    // The pause before the given retry of a series (1 for the first).
+    static int retryPauseMs(int attempt);
+    // Shortens every pause of the retries by this factor; for tests, which
+    // must not sit through a minute's pause.
+    void setRetryPauseScale(qreal scale);
+    // Whether a retry's pause is counting, and which retry comes next.
+    bool isRetryWaiting() const;
+    int nextRetryAttempt() const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void renderProcessEnded(QWebEnginePage::RenderProcessTerminationStatus status, int exitCode);
     void askForAnswer();
@@ -54,6 +78,9 @@ private:
     void endHungRenderer();
     void recoverShownPage();
     qint64 rendererPid() const;
+    void loadFailed(const QUrl &url, const QString &error, int code);
+    void stopRetries();
+    void retryPauseEnded();
 
     CloudDiskWidget *m_page;
     OruWebView *m_webView;
@@ -76,13 +103,20 @@ private:
     bool m_probeSpinner;
     // The next load start is the page widget's own, not the page's.
     bool m_ownLoadPending;
-    // A reload of the recovery's own is being started.
-    bool m_reloading;
     bool m_reloadWhenEnded;
     // Why the renderer was ended by the recovery, for the event lines.
     QString m_endReason;
     // Why the last renderer went; empty once a new one is loading.
     QString m_goneReason;
+    // Over a page the engine could not load, until a load succeeds.
+    PageUnreachableNotice *m_notice;
+    QTimer *m_retryTimer;
+    QUrl m_failedUrl;
+    qreal m_retryPauseScale;
+    // Retries made in the current series, and whether the load under way is
+    // the series' own.
+    int m_retryAttempts;
+    bool m_seriesRetrying;
 };
 
 #endif // CLOUDPAGERECOVERY_H
