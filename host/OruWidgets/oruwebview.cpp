@@ -126,8 +126,10 @@ OruWebView::OruWebView(QWidget *parent)
 
     connect(m_page, &QWebEnginePage::loadStarted, this, &OruWebView::onLoadStarted);
     connect(m_page, &QWebEnginePage::loadFinished, this, &OruWebView::onLoadFinished);
-    connect(m_page, &QWebEnginePage::renderProcessTerminated, this,
-            [this] { m_loadedFinished = false; });
+    connect(m_page, &QWebEnginePage::renderProcessTerminated, this, [this] {
+        m_loadedFinished = false;
+        m_rendererGone = true;
+    });
 #if QT_VERSION >= QT_VERSION_CHECK(6, 2, 0)
     connect(m_page, &QWebEnginePage::loadingChanged, this,
             [this](const QWebEngineLoadingInfo &info) {
@@ -178,6 +180,7 @@ void OruWebView::onLoadStarted()
 {
     ++m_loadSerial;
     m_loadedFinished = false;
+    m_rendererGone = false;
 }
 
 void OruWebView::onLoadFinished(bool ok)
@@ -185,7 +188,7 @@ void OruWebView::onLoadFinished(bool ok)
     m_loadedFinished = ok;
     emit signalPageLoadFinished();
 #if QT_VERSION < QT_VERSION_CHECK(6, 2, 0)
-    if (!ok)
+    if (!ok && !m_rendererGone)
         readErrorPage(url());
 #endif
 }

@@ -51,6 +51,9 @@ private:
     bool m_loadedFinished = false;
     // Counts loads started, so that an answer about an older load is dropped.
     quint64 m_loadSerial = 0;
+    // A load that fails because its renderer went has no error page to
+    // read; a script sent then is never answered and holds up the later ones.
+    bool m_rendererGone = false;
 };
 
 #endif // ORUWEBVIEW_H
