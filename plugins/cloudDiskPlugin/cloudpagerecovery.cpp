@@ -81,12 +81,15 @@ CloudPageRecovery::CloudPageRecovery(CloudDiskWidget *page, OruWebView *view,
     , m_seriesRetrying(false)
 {
     // Loads the page starts itself (links, scripts) count as under way too.
+    // The widget's own loads are timed from loadStarting, when they are asked
+    // for, not from when the engine gets round to them.
     connect(m_webView, &QWebEngineView::loadStarted, this, [this]() {
-        m_loadClock.start();
-        if (m_ownLoadPending)
+        if (m_ownLoadPending) {
             m_ownLoadPending = false;
-        else
-            pageStartedLoad();
+            return;
+        }
+        m_loadClock.start();
+        pageStartedLoad();
     });
     // A new document or a finished load is news from the renderer, but the
     // answer asked of the document before may be lost with it: ask again.
