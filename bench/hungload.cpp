@@ -103,4 +103,4 @@ void BenchHungLoad::hungLoadThenReload()
 }
 
 QTEST_MAIN(BenchHungLoad)
-#include "bench_hungload.moc"
+#include "hungload.moc"
