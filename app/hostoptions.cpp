@@ -138,7 +138,9 @@ const KnownOption kOptions[] = {
          return true;
      },
      nullptr},
-    {"timeout", "MS", "quit after MS milliseconds with exit code 3",
+    {"timeout", "MS",
+     "quit MS milliseconds after the start with exit code 3; exit code 4 if the start or "
+     "the run hangs (the line on stderr says where)",
      [](HostOptions *o, const QString &v) {
          return toInt(v, 1, std::numeric_limits<int>::max(), &o->timeoutMs);
      },

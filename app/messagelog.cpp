@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QStringView>
 
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -22,6 +24,8 @@ namespace {
 // The message handler is a plain function, so it finds its file here.
 int g_logFd = STDERR_FILENO;
 std::function<void(const QJsonObject &)> g_pluginEventSink;
+// Lines may come from any thread.
+std::atomic<bool> g_writeFailed{false};
 
 const char *levelName(QtMsgType type)
 {
@@ -139,7 +143,8 @@ void writeLine(QtMsgType type, const QMessageLogContext &context, const QString 
         t_lineBuffer = new std::string;
     std::string &line = t_lineBuffer == kBufferGone ? ownLine : *t_lineBuffer;
     formatLine(line, type, context, message);
-    writeWhole(g_logFd, line);
+    if (!writeWhole(g_logFd, line) && !g_writeFailed.exchange(true))
+        std::fputs("classroom-host: cannot write the host log\n", stderr);
     if (line.capacity() > kKeptBufferBytes)
         std::string().swap(line);
     QJsonObject event;
@@ -150,6 +155,11 @@ void writeLine(QtMsgType type, const QMessageLogContext &context, const QString 
 }
 
 } // namespace
+
+bool writeFailed()
+{
+    return g_writeFailed;
+}
 
 bool install(const QString &fileName, QString *error)
 {

@@ -5,9 +5,10 @@
 #include "model.h"
 #include "orusettings.h"
 #include "oruutils.h"
+#include "oruwebpage.h"
+#include "oruwebview.h"
 #include "thememessagebox.h"
 
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -288,7 +289,8 @@ void CloudDiskWidget::openBrowser(QString url)
                             << "openBrowser ignores a link that is not http or https:" << url;
         return;
     }
-    QDesktopServices::openUrl(link);
+    // One spacing for every way to the desktop, across all pages of the host.
+    m_webView->webPage()->handToDesktop(link);
 }
 
 // ---- close-after-open policy --------------------------------------------
