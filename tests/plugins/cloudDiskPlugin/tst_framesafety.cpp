@@ -367,8 +367,6 @@ void TestFrameSafety::foreignFrameMovesTop()
 
     if (QT_VERSION < QT_VERSION_CHECK(5, 14, 0))
         QSKIP("the engine names no initiator of a navigation before Qt 5.14");
-    if (click && !kClicksReachFrames)
-        QSKIP("synthesized clicks do not reach frames with this Qt");
     // The frame picks an address of the home origin, or one of the home
     // origin's redirects to a foreign page (which would go to the desktop).
     QUrl landing = m_home->url(QStringLiteral("page-plain.html"));
