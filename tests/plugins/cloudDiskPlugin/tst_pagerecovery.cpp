@@ -17,6 +17,7 @@
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -490,22 +491,21 @@ void TestPageRecovery::pageWaitingOnItsBoxIsNotEnded()
     shortenRecovery(shown, 500, 1500);
     const qint64 renderer = rendererOf(shown);
     // The box runs its own event loop: what happens while it is up happens
-    // from this timer. The panel is shown again once the box is up, and the
-    // box is closed well after the page would have been ended (and after
-    // the old 3 s limit).
+    // from this timer. A refresh asks the page for an answer once the box is
+    // up (hiding the panel would end the box), and the box is closed well
+    // after the page would have been ended (and after the old 3 s limit).
     QElapsedTimer boxUp;
     qint64 rendererWhileOpen = 0;
     bool closed = false;
     QTimer watcher;
     watcher.setInterval(100);
     connect(&watcher, &QTimer::timeout, this, [&]() {
-        QWidget *box = QApplication::activeModalWidget();
-        if (!box || closed)
+        QDialog *box = m_panel->findChild<QDialog *>(QStringLiteral("OruWebPageDialog"));
+        if (!box || !box->isVisible() || closed)
             return;
         if (!boxUp.isValid()) {
             boxUp.start();
-            m_panel->hide();
-            m_panel->show();
+            m_panel->refreshCloudDisk(COMPANY_CLOUD_DISK);
         } else if (boxUp.elapsed() > 4500) {
             rendererWhileOpen = rendererOf(shown);
             closed = true;
@@ -516,6 +516,7 @@ void TestPageRecovery::pageWaitingOnItsBoxIsNotEnded()
     viewOf(shown)->page()->runJavaScript(QStringLiteral(
         "setTimeout(function () { alert('Saved'); document.title = 'closed'; }, 0)"));
     QTRY_VERIFY_WITH_TIMEOUT(closed, 20000);
+    watcher.stop();
     QCOMPARE(rendererWhileOpen, renderer);
     QTRY_COMPARE_WITH_TIMEOUT(viewOf(shown)->title(), QStringLiteral("closed"), 10000);
     QVERIFY(answers(shown));
