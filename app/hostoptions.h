@@ -32,6 +32,8 @@ struct HostOptions
     int timeoutMs = 0; // 0: no time limit
     QString screenshotFile;
     QString logFile;
+    QString profileDir; // empty: the run's own profile (scripted) or the user's
+    bool noCache = false;
     bool help = false;
 
     // A run driven by a script rather than by a person: no browser is
@@ -41,7 +43,15 @@ struct HostOptions
     // Parses the arguments (the program name first). On failure returns
     // false and sets error to one line that names the option.
     static bool parse(const QStringList &arguments, HostOptions *options, QString *error);
-    static QString helpText();
+    // Checks what the options name outside the command line (languages,
+    // files, folders, addresses), so that a run never fails half-way for a
+    // reason it could have told at once. languages: the UI languages there
+    // are ("en" first). Same errors as parse().
+    bool check(const QStringList &languages, QString *error) const;
+    static QString helpText(const QStringList &languages);
+
+    // The stored close policies a run may be given, the plugin's default first.
+    static QStringList policies();
 };
 
 #endif // HOSTOPTIONS_H

@@ -11,6 +11,7 @@
 #include "panelhost.h"
 #include "scriptedrun.h"
 #include "uilanguage.h"
+#include "webprofile.h"
 
 #include "coreengine.h"
 #include "iclouddiskmgr.h"
@@ -24,6 +25,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <QWebEngineProfile>
 #include <QUrlQuery>
 
 #include <cstdio>
@@ -137,9 +139,14 @@ int main(int argc, char **argv)
     if (!HostOptions::parse(rawArguments(argc, argv), &options, &error))
         return startError(error);
     if (options.help) {
-        std::fputs(qPrintable(HostOptions::helpText()), stdout);
+        std::fputs(qPrintable(HostOptions::helpText(UiLanguage::available())), stdout);
         return 0;
     }
+    if (!options.check(UiLanguage::available(), &error))
+        return startError(error);
+    // The log first, so that it holds the application's own start-up lines.
+    if (!MessageLog::install(options.logFile, &error))
+        return startError(error);
 
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 #if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
@@ -150,8 +157,6 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("classroom-host"));
     QApplication::setOrganizationName(QStringLiteral("classroom"));
 
-    if (!MessageLog::install(options.logFile, &error))
-        return startError(error);
     EventLog events;
     if (!events.open(options.eventsFile, &error))
         return startError(error);
@@ -165,6 +170,7 @@ int main(int argc, char **argv)
                 &events, [&events, event] { events.record(event); }, Qt::QueuedConnection);
     });
     const PluginEventSinkGuard sinkGuard;
+    QWebEngineProfile *const webProfile = WebProfile::setUp(options, &app);
 
     // A scripted run starts from clean settings unless it names its own.
     QTemporaryDir settingsDir;
@@ -239,6 +245,8 @@ int main(int argc, char **argv)
     // The panel and its pages go before the plugin is unloaded.
     manager->destroyCloudDisk();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // After its pages, before the web engine goes with the application.
+    delete webProfile;
     pluginManager.shutdown();
     return exitCode;
 }

@@ -5,7 +5,9 @@
 
 #include <QFile>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace MessageLog {
 namespace {
@@ -69,7 +71,8 @@ bool install(const QString &fileName, QString *error)
     if (!fileName.isEmpty()) {
         FILE *file = std::fopen(QFile::encodeName(fileName).constData(), "w");
         if (!file) {
-            *error = QStringLiteral("option --log: cannot write '%1'").arg(fileName);
+            *error = QStringLiteral("option --log: cannot write '%1': %2")
+                         .arg(fileName, QString::fromLocal8Bit(std::strerror(errno)));
             return false;
         }
         g_logFile = file;

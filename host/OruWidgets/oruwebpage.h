@@ -7,6 +7,7 @@
 #include <QWebEnginePage>
 
 class QWebChannel;
+class QWebEngineProfile;
 
 // A web page that decides where the links of its document may lead.
 // The policy applies to main-frame navigations and new windows; frames inside
@@ -40,6 +41,8 @@ public:
     static const int desktopIntervalMs = 1000;
 
     explicit OruWebPage(QObject *parent = nullptr);
+    // A page of the given profile (its cache, cookies and storage).
+    OruWebPage(QWebEngineProfile *profile, QObject *parent);
     ~OruWebPage() override;
 
     OpenLinkPolicy openLinkPolicy() const;

@@ -4,8 +4,10 @@
 #include "oruwebpage.h"
 #include "oruwidgetslog.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QWebChannel>
+#include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 
@@ -58,11 +60,23 @@ QWebEngineScript bridgeScript()
     return script;
 }
 
+QWebEngineProfile *viewProfile()
+{
+    QCoreApplication *application = QCoreApplication::instance();
+    auto *chosen = application
+        ? application->findChild<QWebEngineProfile *>(QLatin1String(OruWebView::profileObjectName),
+                                                      Qt::FindDirectChildrenOnly)
+        : nullptr;
+    return chosen ? chosen : QWebEngineProfile::defaultProfile();
+}
+
 } // namespace
+
+const char OruWebView::profileObjectName[] = "OruWebViewProfile";
 
 OruWebView::OruWebView(QWidget *parent)
     : QWebEngineView(parent)
-    , m_page(new OruWebPage(this))
+    , m_page(new OruWebPage(viewProfile(), this))
     , m_channel(new QWebChannel(this))
 {
     setPage(m_page);

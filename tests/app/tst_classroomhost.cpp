@@ -1,6 +1,8 @@
 // End-to-end runs of the classroom host with the cloud disk plugin: each test
 // starts the built host on a page, lets the page talk to the plugin, and
 // reads what the host received from its event log.
+#include "testhttpserver.h"
+
 #include <QtTest>
 
 #include <QImage>
@@ -79,8 +81,10 @@ HostRun runHost(const QStringList &arguments,
                     QStringLiteral("--log"), dir.filePath(QStringLiteral("host.log")),
                     QStringLiteral("--timeout"), QString::number(kHostTimeoutMs)} +
         arguments);
+    // Waiting in the event loop lets a test's own server answer the host.
+    QSignalSpy finished(&process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished));
     process.start();
-    run.finished = process.waitForFinished(kHostTimeoutMs + 20000);
+    run.finished = finished.wait(kHostTimeoutMs + 20000);
     if (!run.finished) {
         process.kill();
         process.waitForFinished();
@@ -144,6 +148,8 @@ private slots:
     void switchAfterCreatingThePanel();
     void burstIsLoggedWholeBeforeTheRunQuits();
     void exitWhenEveryPageHasLoaded();
+    void pagesFetchedAfresh_data();
+    void pagesFetchedAfresh();
 
 private:
     const HostRun &defaultPageRun();
@@ -160,8 +166,23 @@ void TestClassroomHost::helpListsTheOptions()
     const QString help = QString::fromLocal8Bit(process.readAllStandardOutput());
     for (const char *option :
          {"--plugins DIR", "--events FILE", "--exit-on-title TEXT", "--timeout MS",
-          "--screenshot FILE", "--company-empty", "--switch TYPE", "--lang NAME"})
+          "--screenshot FILE", "--company-empty", "--switch TYPE", "--lang NAME", "--policy NAME",
+          "--profile DIR", "--no-cache"})
         QVERIFY2(help.contains(QLatin1String(option)), option);
+    // What the checked options take, and every exit code.
+    for (const char *named :
+         {"AlwaysClose", "AlwaysStay", "HoldAltToClose", "HoldAltToStay", "en, zh_CN",
+          "\n  0  done", "\n  1  the screenshot", "\n  2  bad start", "\n  3  time-out"})
+        QVERIFY2(help.contains(QLatin1String(named)), named);
+    for (const QString &line : help.split(QLatin1Char('\n')))
+        QVERIFY2(line.size() <= 80, qPrintable(line));
+
+    // -h is --help.
+    QProcess shortForm;
+    shortForm.start(QStringLiteral(CLASSROOM_BIN_DIR "/classroom-host"), {QStringLiteral("-h")});
+    QVERIFY(shortForm.waitForFinished(20000));
+    QCOMPARE(shortForm.exitCode(), 0);
+    QCOMPARE(QString::fromLocal8Bit(shortForm.readAllStandardOutput()), help);
 }
 
 void TestClassroomHost::startErrors_data()
@@ -198,6 +219,50 @@ void TestClassroomHost::startErrors_data()
         << QStringList{QStringLiteral("--role"), QStringLiteral("300"), QStringLiteral("--role"),
                        QStringLiteral("1")}
         << QStringLiteral("--role");
+    QTest::newRow("policy that is none")
+        << QStringList{QStringLiteral("--policy"), QStringLiteral("Sometimes")}
+        << QStringLiteral("--policy");
+    QTest::newRow("policy in other letters")
+        << QStringList{QStringLiteral("--policy"), QStringLiteral("alwaysstay")}
+        << QStringLiteral("--policy");
+    QTest::newRow("language without a translation")
+        << QStringList{QStringLiteral("--lang"), QStringLiteral("xx_YY")}
+        << QStringLiteral("--lang");
+    QTest::newRow("page address that is no address")
+        << QStringList{QStringLiteral("--page-url"), QStringLiteral("notaurl")}
+        << QStringLiteral("--page-url");
+    QTest::newRow("page address of another scheme")
+        << QStringList{QStringLiteral("--page-url"), QStringLiteral("ftp://127.0.0.1/index.html")}
+        << QStringLiteral("--page-url");
+    QTest::newRow("page file that is not there")
+        << QStringList{QStringLiteral("--page-url"),
+                       QUrl::fromLocalFile(QStringLiteral(TEST_DATA_DIR "/missing.html"))
+                           .toString()}
+        << QStringLiteral("--page-url");
+    QTest::newRow("built-in page that is not there")
+        << QStringList{QStringLiteral("--page-url"),
+                       QStringLiteral("qrc:/clouddisk-page/none.html")}
+        << QStringLiteral("--page-url");
+    QTest::newRow("screenshot into a missing folder")
+        << QStringList{QStringLiteral("--screenshot"), QStringLiteral("/nonexistent/shot.png")}
+        << QStringLiteral("--screenshot");
+    QTest::newRow("plugin folder that is not there")
+        << QStringList{QStringLiteral("--plugins"), QStringLiteral("/nonexistent/plugins")}
+        << QStringLiteral("--plugins");
+    QTest::newRow("log in a missing folder")
+        << QStringList{QStringLiteral("--log"), QStringLiteral("/nonexistent/host.log")}
+        << QStringLiteral("--log");
+    QTest::newRow("log that cannot be made")
+        << QStringList{QStringLiteral("--log"), QStringLiteral("/proc/classroom-host.log")}
+        << QStringLiteral("--log");
+    QTest::newRow("event log in a missing folder")
+        << QStringList{QStringLiteral("--events"), QStringLiteral("/nonexistent/events.jsonl")}
+        << QStringLiteral("--events");
+    QTest::newRow("profile that is a file")
+        << QStringList{QStringLiteral("--profile"), QStringLiteral(TEST_DATA_DIR "/ready.html")}
+        << QStringLiteral("--profile");
+    QTest::newRow("single letter other than h")
+        << QStringList{QStringLiteral("-x")} << QStringLiteral("--x");
 }
 
 void TestClassroomHost::startErrors()
@@ -210,6 +275,10 @@ void TestClassroomHost::startErrors()
     const QStringList lines = run.stdErr.trimmed().split(QLatin1Char('\n'));
     QCOMPARE(lines.size(), 1);
     QVERIFY2(lines.first().contains(named), qPrintable(run.stdErr));
+    // Every refusal in the same words: "option --NAME: what is wrong".
+    static const QRegularExpression wording(
+        QStringLiteral("^classroom-host: (option --[a-z-]+|argument '[^']*'): \\S.*$"));
+    QVERIFY2(wording.match(lines.first()).hasMatch(), qPrintable(lines.first()));
     QVERIFY(run.events.isEmpty());
 }
 
@@ -627,6 +696,58 @@ void TestClassroomHost::exitWhenEveryPageHasLoaded()
     QCOMPARE(run.events.last(),
              (QJsonObject{{QStringLiteral("event"), QStringLiteral("quit")},
                           {QStringLiteral("reason"), QStringLiteral("loaded")}}));
+}
+
+void TestClassroomHost::pagesFetchedAfresh_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("secondRunFetches");
+
+    // The profile folder's place; each row gets a fresh one.
+    const QString profile = QStringLiteral("<profile>");
+    QTest::newRow("scripted run") << QStringList() << true;
+    QTest::newRow("named profile keeps its cache")
+        << QStringList{QStringLiteral("--profile"), profile} << false;
+    QTest::newRow("named profile without cache")
+        << QStringList{QStringLiteral("--profile"), profile, QStringLiteral("--no-cache")} << true;
+}
+
+// The page and its script may be cached for an hour; a second run fetches
+// them again unless it was given a profile that keeps its cache.
+void TestClassroomHost::pagesFetchedAfresh()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, secondRunFetches);
+
+    QTemporaryDir profileDir;
+    arguments.replaceInStrings(QStringLiteral("<profile>"), profileDir.path());
+    TestHttp::LocalHttpServer server(QStringLiteral(TEST_DATA_DIR));
+    server.cacheSeconds = 3600;
+    QVERIFY(server.start());
+    const QStringList runArguments =
+        QStringList{QStringLiteral("--page-url"),
+                    server.url(QStringLiteral("cached.html")).toString(),
+                    QStringLiteral("--exit-when-loaded")} +
+        arguments;
+
+    const HostRun first = runHost(runArguments);
+    QVERIFY2(first.finished && first.exitCode == 0, qPrintable(first.dump()));
+    const int pagesFirst = server.requestsFor(QStringLiteral("cached.html")).size();
+    const int scriptsFirst = server.requestsFor(QStringLiteral("cached.js")).size();
+    // Both disks' pages, and the script at least once.
+    QCOMPARE(pagesFirst, 2);
+    QVERIFY(scriptsFirst >= 1);
+
+    const HostRun second = runHost(runArguments);
+    QVERIFY2(second.finished && second.exitCode == 0, qPrintable(second.dump()));
+    const int pagesSecond = server.requestsFor(QStringLiteral("cached.html")).size() - pagesFirst;
+    const int scriptsSecond = server.requestsFor(QStringLiteral("cached.js")).size() - scriptsFirst;
+    if (secondRunFetches) {
+        QCOMPARE(pagesSecond, pagesFirst);
+        QVERIFY(scriptsSecond >= 1);
+    } else {
+        QCOMPARE(scriptsSecond, 0);
+    }
 }
 
 QTEST_MAIN(TestClassroomHost)

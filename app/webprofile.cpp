@@ -1,0 +1,42 @@
+#include "webprofile.h"
+
+#include "hostlogging.h"
+#include "hostoptions.h"
+#include "oruwebview.h"
+
+#include <QDir>
+#include <QWebEngineProfile>
+
+namespace WebProfile {
+
+QWebEngineProfile *setUp(const HostOptions &options, QObject *application)
+{
+    QWebEngineProfile *made = nullptr;
+    if (!options.profileDir.isEmpty()) {
+        const QString folder = QDir(options.profileDir).absolutePath();
+        made = new QWebEngineProfile(QStringLiteral("classroom-host"), application);
+        made->setPersistentStoragePath(folder);
+        made->setCachePath(QDir(folder).filePath(QStringLiteral("cache")));
+    } else if (options.isScripted()) {
+        // Off the record: a memory cache, no cookies or storage on disk.
+        made = new QWebEngineProfile(application);
+    }
+    if (made)
+        made->setObjectName(QLatin1String(OruWebView::profileObjectName));
+    QWebEngineProfile *used = made ? made : QWebEngineProfile::defaultProfile();
+    if (options.noCache)
+        used->setHttpCacheType(QWebEngineProfile::NoCache);
+
+    if (used->isOffTheRecord()) {
+        qCInfo(lcHost).noquote() << "web profile: a fresh one in memory, kept by no other run";
+    } else {
+        qCInfo(lcHost).noquote() << "web profile: storage in" << used->persistentStoragePath()
+                                 << "and"
+                                 << (used->httpCacheType() == QWebEngineProfile::DiskHttpCache
+                                         ? QStringLiteral("HTTP cache in %1").arg(used->cachePath())
+                                         : QStringLiteral("no HTTP cache on disk"));
+    }
+    return made;
+}
+
+} // namespace WebProfile
