@@ -12,6 +12,10 @@
 // the category as well.
 Q_DECLARE_LOGGING_CATEGORY(lcCloudDisk)
 
+// The page widget's own lines start with this, as the host's support tools
+// expect.
+const char kCloudDiskLogPrefix[] = "---classroom clouddisk print:";
+
 // A failure or a recovery step, as one warning line "<kind> <compact JSON
 // object>": readable in the host's log, and plain enough for a host to file
 // it among its own records. A macro, so that the line names its caller;

@@ -3,16 +3,13 @@
 
 #include "clouddisktype.h"
 
-#include <QElapsedTimer>
-#include <QSharedPointer>
 #include <QSize>
 #include <QString>
-#include <QWebEnginePage>
 #include <QWidget>
 
+class CloudPageRecovery;
 class CloudWebBridge;
 class OruWebView;
-class QTimer;
 class WaitingSpinnerWidget;
 
 // One tab of the cloud disk panel: the web page of one cloud disk, and the
@@ -81,14 +78,7 @@ private slots:
     void onHideCloudDisk();
 
 private:
-    void renderProcessEnded(QWebEnginePage::RenderProcessTerminationStatus status, int exitCode);
-    void answerTimeOut();
     void loadAddress(const QString &address);
-    bool loadUnderWay() const;
-    void probeRenderer();
-    void endHungRenderer();
-    void reloadWithSpinner();
-    void recoverShownPage();
 
     OruWebView *m_webView;
     QString m_fileUrlPrefix;
@@ -97,19 +87,8 @@ private:
     int m_minPptWidth;
     CloudWebBridge *m_webBridge;
     WaitingSpinnerWidget *m_spinner;
-    QTimer *m_loadTimer;
-    int m_retryCount;
+    CloudPageRecovery *m_recovery;
     bool m_folderListEmpty;
-    // When the current load was started; invalid once it has finished.
-    QElapsedTimer m_loadClock;
-    // When a crashed renderer was last brought back without the user.
-    QElapsedTimer m_recoveryClock;
-    // Ends a renderer that does not answer a trivial script in time.
-    QTimer *m_answerTimer;
-    // Set by the script's answer; the callback only holds a weak reference,
-    // so an answer that comes while the widget goes is dropped.
-    QSharedPointer<bool> m_answered;
-    bool m_reloadWhenEnded;
 };
 
 #endif // CLOUDDISKWIDGET_H

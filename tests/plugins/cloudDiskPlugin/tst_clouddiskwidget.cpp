@@ -98,10 +98,7 @@ private:
     void stallFurtherLoads();
     OruWebView *view() const { return m_widget->findChild<OruWebView *>(); }
     WaitingSpinnerWidget *spinner() const { return m_widget->findChild<WaitingSpinnerWidget *>(); }
-    QTimer *timer() const
-    {
-        return m_widget->findChild<QTimer *>(QString(), Qt::FindDirectChildrenOnly);
-    }
+    QTimer *timer() const { return m_widget->findChild<QTimer *>(QStringLiteral("loadTimeOut")); }
     CloudWebBridge *bridge() const { return m_widget->findChild<CloudWebBridge *>(); }
     bool spinnerIdle() const
     {

@@ -73,7 +73,7 @@ private:
     static bool spinnerIdle(CloudDiskWidget *page)
     {
         const WaitingSpinnerWidget *spinner = page->findChild<WaitingSpinnerWidget *>();
-        const QTimer *timer = page->findChild<QTimer *>(QString(), Qt::FindDirectChildrenOnly);
+        const QTimer *timer = page->findChild<QTimer *>(QStringLiteral("loadTimeOut"));
         return !spinner->isSpinning() && spinner->isHidden() && !timer->isActive();
     }
     static qint64 rendererOf(CloudDiskWidget *page)
