@@ -1,6 +1,7 @@
 // End-to-end runs of the classroom host with the cloud disk plugin: each test
 // starts the built host on a page, lets the page talk to the plugin, and
 // reads what the host received from its event log.
+#include "eventdocs.h"
 #include "testhttpserver.h"
 
 #include <QtTest>
@@ -25,6 +26,7 @@ struct HostRun
     QString stdErr;
     QString log; // the host's --log file
     QList<QJsonObject> events;
+    QList<QByteArray> lines; // the event log as written
     // Lines that are not one JSON object opening with its "event" member.
     QList<QByteArray> badLines;
 
@@ -101,6 +103,7 @@ HostRun runHost(const QStringList &arguments,
         for (const QByteArray &line : file.readAll().split('\n')) {
             if (line.isEmpty())
                 continue;
+            run.lines.append(line);
             const QJsonDocument document = QJsonDocument::fromJson(line);
             if (!document.isObject() || !line.startsWith("{\"event\":"))
                 run.badLines.append(line);
@@ -150,6 +153,8 @@ private slots:
     void exitWhenEveryPageHasLoaded();
     void pagesFetchedAfresh_data();
     void pagesFetchedAfresh();
+    void failuresInTheLogs();
+    void recordedEventsAsDocumented();
 
 private:
     const HostRun &defaultPageRun();
@@ -748,6 +753,73 @@ void TestClassroomHost::pagesFetchedAfresh()
     } else {
         QCOMPARE(scriptsSecond, 0);
     }
+}
+
+// Requests the plugin turns down and the alert it sends the page reach the
+// event log in the order they happened, and the host's log as warnings.
+void TestClassroomHost::failuresInTheLogs()
+{
+    const HostRun run = runHost({QStringLiteral("--page-url"), testPage("failures.html"),
+                                 QStringLiteral("--exit-on-title"), QStringLiteral("done")});
+    QVERIFY2(run.finished && run.exitCode == 0, qPrintable(run.dump()));
+    QStringList failures;
+    for (const QJsonObject &event : run.events) {
+        const QString kind = event.value(QLatin1String("event")).toString();
+        if (kind == QLatin1String("refused"))
+            failures << kind + QLatin1Char(' ') + event.value(QLatin1String("slot")).toString() +
+                    QLatin1String(": ") + event.value(QLatin1String("reason")).toString();
+        else if (kind == QLatin1String("alert"))
+            failures << kind + QLatin1Char(' ') + event.value(QLatin1String("text")).toString();
+    }
+    const QStringList expected{
+        "refused getPptId: a slide size or the page count below 1, or a height beyond int",
+        "alert alertSystem('ppt data error!')", "refused openBrowser: not an http or https address",
+        "refused getEdtUrl: empty address"};
+    QCOMPARE(failures, expected);
+    // No request went out for them.
+    QVERIFY(run.ofKind(QStringLiteral("signal")).isEmpty());
+    QVERIFY(run.ofKind(QStringLiteral("openUrl")).isEmpty());
+
+    // One warning of the plugin's in the host's log for each.
+    QStringList warnings;
+    for (const QString &line : run.log.split(QLatin1Char('\n'))) {
+        if (line.contains(QLatin1String(" warning ")) &&
+            line.contains(QLatin1String("/plugins/cloudDiskPlugin/")))
+            warnings << line;
+    }
+    QCOMPARE(warnings.size(), expected.size());
+    QVERIFY2(warnings.at(1).endsWith(QLatin1String(": alert {\"text\":\"alertSystem('ppt data "
+                                                   "error!')\"}")),
+             qPrintable(warnings.at(1)));
+}
+
+// What real runs write has the kinds and keys, in their order, that the
+// page reference shows.
+void TestClassroomHost::recordedEventsAsDocumented()
+{
+    QMap<QString, QList<QStringList>> documented;
+    for (const QByteArray &line : EventDocs::documentedLines(QStringLiteral(PAGE_REFERENCE)))
+        documented[EventDocs::kindOf(line)] << EventDocs::orderedKeys(line);
+    QVERIFY(documented.size() >= 10);
+
+    const HostRun requests = runHost({QStringLiteral("--page-url"), testPage("requests.html"),
+                                      QStringLiteral("--auto-close-boxes"),
+                                      QStringLiteral("--exit-on-title"), QStringLiteral("done")});
+    QVERIFY2(requests.finished && requests.exitCode == 0, qPrintable(requests.dump()));
+    const HostRun failures = runHost({QStringLiteral("--page-url"), testPage("failures.html"),
+                                      QStringLiteral("--exit-on-title"), QStringLiteral("done")});
+    QVERIFY2(failures.finished && failures.exitCode == 0, qPrintable(failures.dump()));
+
+    QSet<QString> seen;
+    for (const QByteArray &line : requests.lines + failures.lines) {
+        const QString kind = EventDocs::kindOf(line);
+        QVERIFY2(documented.contains(kind), line.constData());
+        QVERIFY2(documented.value(kind).contains(EventDocs::orderedKeys(line)), line.constData());
+        seen.insert(kind);
+    }
+    for (const char *kind : {"plugin", "pageUrl", "panel", "signal", "showImage", "showEdb", "box",
+                             "openUrl", "console", "refused", "alert", "quit"})
+        QVERIFY2(seen.contains(QLatin1String(kind)), kind);
 }
 
 QTEST_MAIN(TestClassroomHost)
