@@ -204,15 +204,14 @@ int main(int argc, char **argv)
     auto *manager = ExtensionSystem::PluginManager::getObject<ICloudDiskMgr>();
     if (!manager) {
         pluginManager.shutdown();
-        return startError(
-            QStringLiteral("no cloud disk manager (ICloudDiskMgr) in the object pool: "
-                           "no plugin in %1 provides one")
-                .arg(pluginDir));
+        return startError(QStringLiteral("option --plugins: no plugin in '%1' provides the cloud "
+                                         "disk manager (ICloudDiskMgr)")
+                              .arg(pluginDir));
     }
     ManagerSignals managerSignals;
     if (!managerSignals.connectTo(manager, &error)) {
         pluginManager.shutdown();
-        return startError(error);
+        return startError(QStringLiteral("option --plugins: ") + error);
     }
 
     HostWindow window(&language);

@@ -298,7 +298,9 @@ void TestClassroomHost::pluginDirectoryWithoutThePlugin()
     const HostRun run = runHost({}, dir.path());
     QVERIFY(run.finished);
     QCOMPARE(run.exitCode, 2);
-    QVERIFY2(run.stdErr.contains(QLatin1String("ICloudDiskMgr")), qPrintable(run.stdErr));
+    QVERIFY2(run.stdErr.contains(QLatin1String("classroom-host: option --plugins: no plugin in '") +
+                                 dir.path() + QLatin1String("' provides the cloud disk manager")),
+             qPrintable(run.stdErr));
     QVERIFY(run.ofKind(QStringLiteral("plugin")).isEmpty());
     const QList<QJsonObject> rejected = run.ofKind(QStringLiteral("rejected"));
     QCOMPARE(rejected.size(), 1);
