@@ -221,7 +221,9 @@ const KnownOption kOptions[] = {
          return !v.isEmpty();
      },
      "a folder"},
-    {"no-cache", nullptr, "fetch every page and its files afresh: no HTTP cache",
+    {"no-cache", nullptr,
+     "keep no HTTP cache beyond the run (only one in memory): every run fetches "
+     "the pages and their files afresh",
      [](HostOptions *o, const QString &) {
          o->noCache = true;
          return true;

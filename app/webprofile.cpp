@@ -24,8 +24,11 @@ QWebEngineProfile *setUp(const HostOptions &options, QObject *application)
     if (made)
         made->setObjectName(QLatin1String(OruWebView::profileObjectName));
     QWebEngineProfile *used = made ? made : QWebEngineProfile::defaultProfile();
+    // Nothing cached outlives the run. A cache in memory rather than none:
+    // Qt 6.4's web engine leaves one of two pages loading at once from the
+    // same server unanswered when a profile on disk has no cache at all.
     if (options.noCache)
-        used->setHttpCacheType(QWebEngineProfile::NoCache);
+        used->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
 
     if (used->isOffTheRecord()) {
         qCInfo(lcHost).noquote() << "web profile: a fresh one in memory, kept by no other run";

@@ -11,8 +11,8 @@ struct HostOptions;
 // cookies, local storage). A scripted run gets a fresh profile of its own in
 // memory, so that it always fetches the page anew and shares nothing with
 // another host; --profile DIR keeps one on disk in DIR; otherwise the web
-// engine's default profile (the user's). --no-cache turns the HTTP cache off
-// in any of them.
+// engine's default profile (the user's). --no-cache keeps the HTTP cache of
+// any of them in memory, so that nothing cached outlives the run.
 namespace WebProfile {
 
 // Makes the profile the options ask for as a child of application, where

@@ -715,6 +715,7 @@ void TestClassroomHost::pagesFetchedAfresh_data()
     QTest::newRow("scripted run") << QStringList() << true;
     QTest::newRow("named profile keeps its cache")
         << QStringList{QStringLiteral("--profile"), profile} << false;
+    QTest::newRow("no cache") << QStringList{QStringLiteral("--no-cache")} << true;
     QTest::newRow("named profile without cache")
         << QStringList{QStringLiteral("--profile"), profile, QStringLiteral("--no-cache")} << true;
 }
