@@ -327,12 +327,6 @@ bool HostOptions::check(const QStringList &languages, QString *error) const
                                 QStringLiteral("a folder that exists"));
         return false;
     }
-    if (!settingsFile.isEmpty() && !isWritableFile(settingsFile)) {
-        *error = notWhatItTakes(
-            QStringLiteral("settings"), settingsFile,
-            QStringLiteral("a file that can be written (in a folder that exists)"));
-        return false;
-    }
     if (!profileDir.isEmpty() && QFileInfo::exists(profileDir) && !QFileInfo(profileDir).isDir()) {
         *error = notWhatItTakes(QStringLiteral("profile"), profileDir, QStringLiteral("a folder"));
         return false;
@@ -342,7 +336,10 @@ bool HostOptions::check(const QStringList &languages, QString *error) const
     {
         const char *name;
         const QString &file;
-    } written[] = {{"events", eventsFile}, {"log", logFile}, {"screenshot", screenshotFile}};
+    } written[] = {{"events", eventsFile},
+                   {"log", logFile},
+                   {"screenshot", screenshotFile},
+                   {"settings", settingsFile}};
     for (const auto &entry : written) {
         if (entry.file.isEmpty() ||
             (entry.file == QLatin1String("-") && qstrcmp(entry.name, "events") == 0))
