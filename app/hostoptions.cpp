@@ -1,5 +1,7 @@
 #include "hostoptions.h"
 
+#include "clouddisksignals.h"
+
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QDir>
@@ -11,16 +13,10 @@
 
 namespace {
 
-// The stored close policies the plugin knows, its default first.
-const char *const kPolicies[] = {"AlwaysClose", "AlwaysStay", "HoldAltToClose", "HoldAltToStay"};
-
 bool isPolicy(const QString &text)
 {
-    for (const char *policy : kPolicies) {
-        if (text == QLatin1String(policy))
-            return true;
-    }
-    return false;
+    CloudDiskSignals::ClosePolicy policy;
+    return CloudDiskSignals::closePolicyFromName(text, &policy);
 }
 
 // Every refusal reads "option --NAME: what is wrong".
@@ -235,6 +231,12 @@ const KnownOption kOptions[] = {
          return true;
      },
      nullptr},
+    {"version", nullptr, "show the version",
+     [](HostOptions *o, const QString &) {
+         o->version = true;
+         return true;
+     },
+     nullptr},
 };
 
 } // namespace
@@ -352,14 +354,6 @@ bool HostOptions::check(const QStringList &languages, QString *error) const
         }
     }
     return true;
-}
-
-QStringList HostOptions::policies()
-{
-    QStringList names;
-    for (const char *policy : kPolicies)
-        names << QLatin1String(policy);
-    return names;
 }
 
 namespace {

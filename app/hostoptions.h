@@ -35,6 +35,7 @@ struct HostOptions
     QString profileDir; // empty: the run's own profile (scripted) or the user's
     bool noCache = false;
     bool help = false;
+    bool version = false;
 
     // A run driven by a script rather than by a person: no browser is
     // started, and the settings go to a fresh file unless one is named.
@@ -49,9 +50,6 @@ struct HostOptions
     // are ("en" first). Same errors as parse().
     bool check(const QStringList &languages, QString *error) const;
     static QString helpText(const QStringList &languages);
-
-    // The stored close policies a run may be given, the plugin's default first.
-    static QStringList policies();
 };
 
 #endif // HOSTOPTIONS_H

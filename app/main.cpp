@@ -13,6 +13,7 @@
 #include "uilanguage.h"
 #include "webprofile.h"
 
+#include "classroomhost_version.h"
 #include "coreengine.h"
 #include "iclouddiskmgr.h"
 #include "model.h"
@@ -140,6 +141,10 @@ int main(int argc, char **argv)
         return startError(error);
     if (options.help) {
         std::fputs(qPrintable(HostOptions::helpText(UiLanguage::available())), stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::puts("classroom-host " CLASSROOMHOST_VERSION_STR);
         return 0;
     }
     if (!options.check(UiLanguage::available(), &error))

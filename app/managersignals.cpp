@@ -1,53 +1,21 @@
 #include "managersignals.h"
 
-#include <QMetaMethod>
-#include <QMetaObject>
-#include <QVector>
+#include "clouddisksignals.h"
+#include "iclouddiskmgr.h"
 
 ManagerSignals::ManagerSignals(QObject *parent)
     : QObject(parent)
 { }
 
-QStringList ManagerSignals::signatures()
+bool ManagerSignals::connectTo(const ICloudDiskMgr *manager, QString *error)
 {
-    // The public slots declared here are the manager's signals, one each, in
-    // its order.
-    const QMetaObject &meta = staticMetaObject;
-    QStringList names;
-    for (int i = meta.methodOffset(); i < meta.methodCount(); ++i) {
-        const QMetaMethod method = meta.method(i);
-        if (method.methodType() == QMetaMethod::Slot && method.access() == QMetaMethod::Public)
-            names << QString::fromLatin1(method.methodSignature());
-    }
-    return names;
-}
-
-bool ManagerSignals::connectTo(QObject *manager, QString *error)
-{
-    const QMetaObject *senderMeta = manager->metaObject();
-    const QMetaObject *receiverMeta = metaObject();
-    QVector<QPair<QMetaMethod, QMetaMethod>> pairs;
-    const QStringList wanted = signatures();
-    for (const QString &signature : wanted) {
-        const QByteArray normalized = QMetaObject::normalizedSignature(
-            signature.toLatin1().constData());
-        const int signalIndex = senderMeta->indexOfSignal(normalized.constData());
-        if (signalIndex < 0) {
-            *error = QStringLiteral("the cloud disk manager (%1) has no signal %2")
-                         .arg(QLatin1String(senderMeta->className()), QLatin1String(normalized));
-            return false;
-        }
-        const int slotIndex = receiverMeta->indexOfSlot(normalized.constData());
-        Q_ASSERT(slotIndex >= 0);
-        pairs.append({senderMeta->method(signalIndex), receiverMeta->method(slotIndex)});
-    }
-    for (const auto &pair : pairs) {
-        // clazy's connect-non-signal cannot follow a connection made by
-        // QMetaMethod (it reports an internal error); the signal was found by
-        // indexOfSignal above.
-        QObject::connect(manager, pair.first, this, pair.second);
-    }
-    return true;
+    QStringList missing;
+    if (CloudDiskSignals::connectManager(manager, this, Qt::AutoConnection, &missing))
+        return true;
+    *error = QStringLiteral("the cloud disk manager (%1) cannot be connected: %2")
+                 .arg(QLatin1String(manager ? manager->metaObject()->className() : "none"),
+                      missing.join(QStringLiteral(", ")));
+    return false;
 }
 
 void ManagerSignals::report(const char *name, const QVariantList &args)

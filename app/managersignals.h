@@ -7,23 +7,21 @@
 #include <QStringList>
 #include <QVariantList>
 
+class ICloudDiskMgr;
+
 // Receives the cloud disk manager's thirteen signals. The host knows the
-// manager only by its interface, so it connects to them by name: each signal
-// is looked up by its signature in the manager's meta-object and joined to
-// the slot of the same signature here.
+// manager only by its interface, so it connects them through the SDK's
+// checked table (clouddisksignals.h) to the public slots of the same
+// signatures here.
 class ManagerSignals : public QObject
 {
     Q_OBJECT
 public:
     explicit ManagerSignals(QObject *parent = nullptr);
 
-    // The signatures the host relies on, in the manager's order: those of
-    // the public slots below.
-    static QStringList signatures();
-
-    // Connects every signal; on failure names the first missing one in
-    // error and connects nothing.
-    bool connectTo(QObject *manager, QString *error);
+    // Connects every signal; on failure names the missing ones in error and
+    // connects nothing.
+    bool connectTo(const ICloudDiskMgr *manager, QString *error);
 
 signals:
     // One manager signal, with its arguments.

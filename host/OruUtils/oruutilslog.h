@@ -3,7 +3,8 @@
 
 #include <QLoggingCategory>
 
-// The library's one logging category ("classroom.utils"): the settings service.
+// The library's one logging category ("classroom.utils"): the settings service
+// and the checked connection to the cloud disk manager's signals.
 // A host filters it with QT_LOGGING_RULES or QLoggingCategory::setFilterRules.
 Q_DECLARE_LOGGING_CATEGORY(lcUtils)
 

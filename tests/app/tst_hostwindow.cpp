@@ -5,6 +5,7 @@
 #include "eventlog.h"
 #include "hostrecording.h"
 #include "hostwindow.h"
+#include "clouddisksignals.h"
 #include "managersignals.h"
 #include "panelhost.h"
 #include "uilanguage.h"
@@ -474,18 +475,29 @@ void TestHostWindow::eventLogKeepsLongTextsWhole()
     QVERIFY(lines.at(2).isEmpty());
 }
 
-// The host connects by the signatures of its own public slots: they are the
-// manager's thirteen signals, in the manager's order.
+// The host connects the SDK's table of signatures to its own public slots:
+// they are the manager's thirteen signals, in the manager's order.
 void TestHostWindow::managerSignalsAreTheManagersOwn()
 {
-    const QMetaObject *meta = m_manager->metaObject();
     QStringList managerSignals;
+    QStringList hostSlots;
+    const QMetaObject *meta = m_manager->metaObject();
     for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
         if (meta->method(i).methodType() == QMetaMethod::Signal)
             managerSignals << QString::fromLatin1(meta->method(i).methodSignature());
     }
+    const QMetaObject &host = ManagerSignals::staticMetaObject;
+    for (int i = host.methodOffset(); i < host.methodCount(); ++i) {
+        const QMetaMethod method = host.method(i);
+        if (method.methodType() == QMetaMethod::Slot && method.access() == QMetaMethod::Public)
+            hostSlots << QString::fromLatin1(method.methodSignature());
+    }
+    QStringList table;
+    for (const char *signature : CloudDiskSignals::kSignatures)
+        table << QLatin1String(signature);
     QCOMPARE(managerSignals.size(), 13);
-    QCOMPARE(ManagerSignals::signatures(), managerSignals);
+    QCOMPARE(table, managerSignals);
+    QCOMPARE(hostSlots, managerSignals);
 }
 
 QTEST_MAIN(TestHostWindow)

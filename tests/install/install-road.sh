@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
 # The integrator's road, from a finished build tree:
-#  1. install the sdk component into a fresh prefix;
+#  1. install the libs and sdk components into a fresh prefix; every place
+#     that states the version states the same one;
 #  2. configure and build the plugin on its own against that prefix only, and
 #     install it there (the plugin folder and the translations); a build for
-#     the other Qt is refused;
-#  3. install the host component into the same prefix;
+#     the other Qt is refused; a program builds with the pkg-config file;
+#  3. install the host component into the same prefix, and build the example
+#     host against the prefix and run it: a request of a page reaches it;
 #  4. run the installed host on a page that makes one request of each kind
 #     and check that every request arrives as with the in-tree build, in
 #     English and in Chinese;
 #  5. move the installed tree and run it again;
 #  6. make the packages and check that each one holds what its component
-#     installs, and that their dependencies were computed.
+#     installs, that their dependencies were computed, that lintian accepts
+#     them, and that installing, removing and purging them in a private dpkg
+#     root leaves nothing behind.
 # Usage: install-road.sh BUILD_DIR SOURCE_DIR CMAKE CPACK QT_MAJOR
 set -euo pipefail
 
@@ -85,10 +89,10 @@ resolves_inside() {
         ! grep -q 'not found' "$work/ldd.txt" || fail "$elf misses libraries: $(grep 'not found' "$work/ldd.txt")"
         local library path
         while read -r library path; do
-            [[ $(realpath "$path") == "$1/lib/classroom/$library" ]] ||
+            [[ $(realpath "$path") == "$1/lib/classroom/$library".* ]] ||
                 fail "$elf takes $library from $path, outside $1"
-        done < <(awk '$1 ~ /^lib(extensionsystem|OruUtils|CommEngine|OruCoreEngine|OruWidgets)\.so$/ { print $1, $3 }' "$work/ldd.txt")
-    done < <(find "$1" \( -name '*.so' -o -name classroom-host \) -type f)
+        done < <(awk '$1 ~ /^lib(extensionsystem|OruUtils|CommEngine|OruCoreEngine|OruWidgets)\.so\.[0-9]+$/ { print $1, $3 }' "$work/ldd.txt")
+    done < <(find "$1" \( -name '*.so' -o -name '*.so.*' -o -name classroom-host \) -type f)
 }
 
 # check_installed_tree DIR NAME: everything in DIR resolves inside it, and its
@@ -104,9 +108,9 @@ check_installed_tree() {
     done
 }
 
-# files_in_deb DEB / files_installed DIR: the regular files, relative, sorted.
+# files_in_deb DEB / files_installed DIR: the files and links, relative, sorted.
 files_in_deb() { dpkg-deb -c "$1" | awk '$1 !~ /^d/ { sub(/^\.\//, "", $6); print $6 }' | sort; }
-files_installed() { (cd "$1" && find . -type f -printf '%P\n' | sort); }
+files_installed() { (cd "$1" && find . ! -type d -printf '%P\n' | sort); }
 
 step "reference runs of the in-tree build"
 run_host "$build/bin/classroom-host" tree-en --lang en
@@ -126,11 +130,31 @@ grep '"event":"panel"' "$work/tree-en.events" >"$work/panel-en"
 grep '"event":"panel"' "$work/tree-zh_CN.events" >"$work/panel-zh"
 ! cmp -s "$work/panel-en" "$work/panel-zh" || fail "the in-tree run's tabs are not translated"
 
-step "install the sdk component"
+step "install the libs and sdk components"
 prefix=$work/prefix
+"$cmake" --install "$build" --prefix "$prefix" --component libs >"$work/install-libs.txt"
 "$cmake" --install "$build" --prefix "$prefix" --component sdk >"$work/install-sdk.txt"
 [[ -f $prefix/lib/cmake/ClassroomHost/ClassroomHostConfig.cmake ]] || fail "no ClassroomHost package"
 [[ ! -e $prefix/lib/classroom/plugins ]] || fail "the sdk component installs plugins"
+pc_file=$(find "$prefix/lib" -path '*/pkgconfig/classroom-host.pc')
+[[ -n $pc_file ]] || fail "no pkg-config file for the sdk"
+pkgconfig_dir=$(dirname "$pc_file")
+for library in extensionsystem OruUtils CommEngine OruCoreEngine OruWidgets; do
+    soname=$(readelf -d "$prefix/lib/classroom/lib$library.so" | sed -n 's/.*Library soname: \[\(.*\)\]/\1/p')
+    [[ $soname =~ ^lib$library\.so\.[0-9]+$ ]] || fail "lib$library.so has no versioned SONAME: '$soname'"
+done
+
+step "the version is the same everywhere"
+version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
+[[ $version =~ ^[0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "no project version in CPackConfig.cmake: '$version'"
+header=$prefix/include/classroom/OruUtils/classroomhost_version.h
+grep -qx "#define CLASSROOMHOST_VERSION_STR \"$version\"" "$header" || fail "the version header does not say $version"
+grep -qF "set(PACKAGE_VERSION \"$version\")" "$prefix/lib/cmake/ClassroomHost/ClassroomHostConfigVersion.cmake" ||
+    fail "the CMake package's version file does not say $version"
+[[ $(PKG_CONFIG_PATH=$pkgconfig_dir pkg-config --modversion classroom-host) == "$version" ]] ||
+    fail "the pkg-config file does not say $version"
+[[ $("$build/bin/classroom-host" --version) == "classroom-host $version" ]] ||
+    fail "classroom-host --version does not say $version: $("$build/bin/classroom-host" --version)"
 
 step "the installed sdk says its Qt and refuses the other one"
 config=$prefix/lib/cmake/ClassroomHost/ClassroomHostConfig.cmake
@@ -143,8 +167,11 @@ if "$cmake" -S "$source/plugins/cloudDiskPlugin" -B "$work/other-qt-build" \
 fi
 # CMake wraps the message's lines.
 one_line() { tr -s ' \n' '  ' <"$1"; }
-one_line "$work/other-qt.txt" | grep -q "was built with Qt $qt\." ||
-    fail "the refusal does not name the sdk's Qt: $(cat "$work/other-qt.txt")"
+# The refusal is one sentence that names both Qts (no list separators).
+refusal="was built with Qt $qt\.[0-9]+\.[0-9]+, but this build uses Qt $other_qt: build against an SDK built with Qt $other_qt, or use Qt $qt\."
+one_line "$work/other-qt.txt" | grep -qE "$refusal" ||
+    fail "the refusal is not the one sentence naming both Qts: $(cat "$work/other-qt.txt")"
+! one_line "$work/other-qt.txt" | grep -q ';' || fail "the refusal has stray semicolons: $(cat "$work/other-qt.txt")"
 mkdir -p "$work/other-qt-project"
 cat >"$work/other-qt-project/CMakeLists.txt" <<EOF
 cmake_minimum_required(VERSION 3.16)
@@ -156,7 +183,7 @@ if "$cmake" -S "$work/other-qt-project" -B "$work/other-qt-project/build" \
     -DCMAKE_PREFIX_PATH="$prefix" >"$work/other-qt-project.txt" 2>&1; then
     fail "a project that uses Qt $other_qt accepted the Qt $qt sdk"
 fi
-one_line "$work/other-qt-project.txt" | grep -q "this build uses Qt $other_qt\." ||
+one_line "$work/other-qt-project.txt" | grep -qE "$refusal" ||
     fail "the refusal does not name the project's Qt: $(cat "$work/other-qt-project.txt")"
 
 step "build the plugin alone against the installed sdk"
@@ -172,12 +199,54 @@ grep -qF -- "$prefix/include/classroom/OruUtils" "$flags" || fail "the plugin di
 ! grep -qF -- "$source/host" "$flags" || fail "the plugin used the stand-ins' sources"
 "$cmake" --install "$work/plugin-build" --prefix "$prefix" >"$work/install-plugin.txt"
 
+step "build a program with the sdk's pkg-config file"
+cat >"$work/pkgconfig-check.cpp" <<'END'
+#include "classroomhost_version.h"
+#include "clouddisksignals.h"
+#include <cstdio>
+int main()
+{
+    static_assert(CLASSROOMHOST_VERSION >= CLASSROOMHOST_VERSION_CHECK(1, 0, 0), "version");
+    std::printf("%s %d %s\n", CLASSROOMHOST_VERSION_STR, CloudDiskSignals::kCount,
+                qPrintable(CloudDiskSignals::closePolicyName(CloudDiskSignals::ClosePolicy::HoldAltToStay)));
+    return 0;
+}
+END
+# Qt 5 wants position-independent code, which its pkg-config files leave to the build.
+# shellcheck disable=SC2046
+g++ -fPIC -o "$work/pkgconfig-check" "$work/pkgconfig-check.cpp" \
+    $(PKG_CONFIG_PATH=$pkgconfig_dir pkg-config --cflags --libs classroom-host) >"$work/pkgconfig-check.txt" 2>&1 ||
+    fail "a program does not build with the pkg-config file: $(cat "$work/pkgconfig-check.txt")"
+[[ $("$work/pkgconfig-check") == "$version 13 HoldAltToStay" ]] ||
+    fail "the pkg-config program printed: $("$work/pkgconfig-check")"
+
 step "install the host component"
 "$cmake" --install "$build" --prefix "$prefix" --component host >"$work/install-host.txt"
 for file in bin/classroom-host lib/classroom/plugins/libCloudDiskPlugin.so \
     share/classroom/translations/classroom_zh_CN.qm; do
     [[ -f $prefix/$file ]] || fail "$file is not installed"
 done
+
+step "build the example host against the installed sdk and run it"
+example_source=$prefix/share/doc/classroom-host-dev/examples/minimal-host
+[[ -f $example_source/CMakeLists.txt ]] || fail "the sdk does not install the example host"
+"$cmake" -S "$example_source" -B "$work/example-build" -DCMAKE_PREFIX_PATH="$prefix" \
+    -DCMAKE_BUILD_TYPE=Release >"$work/example-configure.txt" 2>&1 ||
+    fail "configuring the example host failed: $(cat "$work/example-configure.txt")"
+"$cmake" --build "$work/example-build" -j 4 >"$work/example-build.txt" 2>&1 ||
+    fail "building the example host failed: $(tail -n 40 "$work/example-build.txt")"
+grep -qF -- "CLASSROOMHOST_PLUGIN_DIR=\\\"$prefix/lib/classroom/plugins\\\"" \
+    "$work/example-build/CMakeFiles/minimal-host.dir/flags.make" ||
+    fail "the example host does not take the absolute plugin folder: $(grep -F PLUGIN_DIR "$work/example-build/CMakeFiles/minimal-host.dir/flags.make")"
+example_status=0
+(cd "$work" && timeout 120 "$work/example-build/minimal-host" "file://$source/tests/install/data/one-request.html" \
+    >"$work/example.out" 2>"$work/example.err") || example_status=$?
+[[ $example_status -eq 0 ]] || fail "the example host exited with $example_status: $(cat "$work/example.out" "$work/example.err")"
+grep -qx "minimal-host $version shows the cloud disk" "$work/example.out" ||
+    fail "the example host did not start: $(cat "$work/example.out")"
+grep -qE '^pdfShowRequested d1 Sheet\.pdf .*docs/sheet\.pdf$' "$work/example.out" ||
+    fail "the page's request did not reach the example host: $(cat "$work/example.out" "$work/example.err")"
+! grep -q 'AA_ShareOpenGLContexts' "$work/example.err" || fail "the example host does not share OpenGL contexts"
 
 step "run the installed host"
 check_installed_tree "$prefix" installed
@@ -194,15 +263,16 @@ check_installed_tree "$moved" moved
 step "make the packages"
 "$cpack" --config "$build/CPackConfig.cmake" -B "$work/packages" >"$work/cpack.txt" 2>&1 ||
     fail "cpack failed: $(tail -n 40 "$work/cpack.txt")"
-version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
-[[ -n $version ]] || fail "no package version in CPackConfig.cmake"
+debian_version=$version-$(sed -n 's/^set(CPACK_DEBIAN_PACKAGE_RELEASE "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
 
-# Each package holds exactly what its component installs, under /usr.
+# Each package holds exactly what its component installs, under /usr, with
+# its copyright file and changelog, and no maintainer scripts.
+# check_deb COMPONENT PACKAGE BINARIES(yes/no) FILES...
 check_deb() {
-    local component=$1 package=$2
-    shift 2
+    local component=$1 package=$2 binaries=$3
+    shift 3
     local deb
-    deb=$(find "$work/packages" -maxdepth 1 -name "${package}_${version}_*.deb")
+    deb=$(find "$work/packages" -maxdepth 1 -name "${package}_${debian_version}_*.deb")
     [[ -n $deb ]] || fail "no $package package among: $(ls "$work/packages")"
     "$cmake" --install "$build" --prefix "$work/component-$component" --component "$component" >/dev/null
     files_in_deb "$deb" >"$work/$package.files"
@@ -213,32 +283,107 @@ check_deb() {
         grep -qxF "usr/$file" "$work/$package.files" || fail "$package lacks $file"
     done
     [[ $(dpkg-deb -f "$deb" Package) == "$package" ]] || fail "$deb is not named $package"
+    [[ $(dpkg-deb -f "$deb" Version) == "$debian_version" ]] || fail "$package is not version $debian_version"
+    for file in copyright changelog.Debian.gz; do
+        grep -qxF "usr/share/doc/$package/$file" "$work/$package.files" || fail "$package has no $file"
+    done
+    dpkg-deb --fsys-tarfile "$deb" | tar -xO "./usr/share/doc/$package/copyright" >"$work/$package.copyright"
+    grep -qx 'License: Expat' "$work/$package.copyright" && grep -q 'MIT licence' "$work/$package.copyright" ||
+        fail "$package's copyright file does not name the MIT (Expat) licence"
+    dpkg-deb --fsys-tarfile "$deb" | tar -xO "./usr/share/doc/$package/changelog.Debian.gz" | gzip -dc >"$work/$package.changelog"
+    head -n 1 "$work/$package.changelog" | grep -qF "($debian_version)" ||
+        fail "$package's changelog does not begin with $debian_version"
+    if dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -vxE '\./|\./(control|md5sums)' >"$work/$package.scripts"; then
+        fail "$package has maintainer scripts: $(cat "$work/$package.scripts")"
+    fi
+    dpkg-deb -f "$deb" Description >"$work/$package.description"
     dpkg-deb -f "$deb" Depends >"$work/$package.depends"
-    grep -q "$qt_core_package" "$work/$package.depends" ||
-        fail "$package has no computed dependency on Qt: $(cat "$work/$package.depends")"
-    grep -q 'libc6' "$work/$package.depends" ||
-        fail "$package has no computed dependency on libc: $(cat "$work/$package.depends")"
+    if [[ $binaries == yes ]]; then
+        grep -q "$qt_core_package" "$work/$package.depends" ||
+            fail "$package has no computed dependency on Qt: $(cat "$work/$package.depends")"
+        grep -q 'libc6' "$work/$package.depends" ||
+            fail "$package has no computed dependency on libc: $(cat "$work/$package.depends")"
+    fi
+    ! grep -qF 'classroom-host-dev' "$work/$package.depends" || fail "$package needs the sdk to run"
 }
-check_deb plugin classroom-clouddisk-plugin \
+check_deb plugin classroom-clouddisk-plugin yes \
     lib/classroom/plugins/libCloudDiskPlugin.so share/classroom/translations/classroom_zh_CN.qm
-grep -qF 'classroom-host-sdk' "$work/classroom-clouddisk-plugin.depends" || fail "the plugin package does not need the sdk"
-check_deb sdk classroom-host-sdk \
+check_deb libs classroom-host-libs yes \
+    lib/classroom/libextensionsystem.so.1 lib/classroom/libOruUtils.so.1 lib/classroom/libCommEngine.so.1 \
+    lib/classroom/libOruCoreEngine.so.1 lib/classroom/libOruWidgets.so.1
+check_deb sdk classroom-host-dev no \
     lib/classroom/libextensionsystem.so lib/classroom/libOruUtils.so lib/classroom/libCommEngine.so \
     lib/classroom/libOruCoreEngine.so lib/classroom/libOruWidgets.so \
     include/classroom/extensionsystem/pluginmanager.h include/classroom/OruUtils/iclouddiskmgr.h \
+    include/classroom/OruUtils/clouddisksignals.h include/classroom/OruUtils/classroomhost_version.h \
     include/classroom/CommEngine/model.h include/classroom/OruCoreEngine/coreengine.h \
     include/classroom/OruWidgets/oruwebview.h \
     lib/cmake/ClassroomHost/ClassroomHostConfig.cmake lib/cmake/ClassroomHost/ClassroomHostConfigVersion.cmake \
-    lib/cmake/ClassroomHost/ClassroomHostTargets.cmake
-check_deb host classroom-host bin/classroom-host
-grep -qF 'classroom-host-sdk' "$work/classroom-host.depends" || fail "the host package does not need the sdk"
+    lib/cmake/ClassroomHost/ClassroomHostTargets.cmake "${pc_file#"$prefix"/}" \
+    share/doc/classroom-host-dev/examples/minimal-host/CMakeLists.txt
+check_deb host classroom-host yes bin/classroom-host share/man/man1/classroom-host.1.gz
+for package in classroom-clouddisk-plugin classroom-host-dev classroom-host; do
+    grep -qF "classroom-host-libs (= $debian_version)" "$work/$package.depends" ||
+        fail "$package does not need the host's libraries: $(cat "$work/$package.depends")"
+done
+# A description of its own for each.
+[[ $(cat "$work"/*.description | grep -v '^ ' | sort -u | wc -l) -eq 4 ]] ||
+    fail "the packages share a description: $(cat "$work"/*.description)"
+# The manual page is made from the host's --help.
+dpkg-deb --fsys-tarfile "$(find "$work/packages" -maxdepth 1 -name "classroom-host_*.deb")" |
+    tar -xO ./usr/share/man/man1/classroom-host.1.gz | gzip -dc >"$work/classroom-host.1"
+grep -qF 'exit\-on\-title' "$work/classroom-host.1" || fail "the manual page lacks the host's options"
+# Stripped, with the debug symbols in a package of their own.
+for package in classroom-clouddisk-plugin classroom-host-libs classroom-host; do
+    ddeb=$(find "$work/packages" -maxdepth 1 -name "${package}-dbgsym_${debian_version}_*.ddeb")
+    [[ -n $ddeb ]] || fail "no debug symbols for $package among: $(ls "$work/packages")"
+    dpkg-deb -c "$ddeb" >"$work/$package-dbgsym.files"
+    grep -q '/usr/lib/debug/\.build-id/.*\.debug$' "$work/$package-dbgsym.files" || fail "$ddeb holds no debug symbols"
+done
+
+step "lintian"
+# Every tag it reports is explained in packaging/debian/lintian-tags; none is an error.
+lintian_tags=$source/packaging/debian/lintian-tags
+lintian "$work"/packages/*.deb "$work"/packages/*.ddeb >"$work/lintian.txt" 2>&1 || true
+! grep -q '^E: ' "$work/lintian.txt" || fail "lintian reports errors:"$'\n'"$(grep '^E: ' "$work/lintian.txt")"
+while read -r _ _ tag _; do
+    grep -q "^$tag " "$lintian_tags" ||
+        fail "lintian reports $tag, which $lintian_tags does not explain:"$'\n'"$(cat "$work/lintian.txt")"
+done < <(grep -E '^[A-Z]: ' "$work/lintian.txt")
+
+step "install, remove and purge the packages in a private dpkg root"
+root=$work/dpkg-root
+mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates" "$root/var/lib/dpkg/triggers"
+touch "$root/var/lib/dpkg/status"
+tree_of_root() { (cd "$root" && find . | grep -vE '^\./var/lib/dpkg(/.*)?$' | sort); }
+tree_of_root >"$work/root-before.txt"
+# The packages' system dependencies are on the machine, not in the private root.
+private_dpkg() { dpkg --root="$root" --force-not-root --force-depends --log=/dev/null "$@"; }
+packages=(classroom-host-libs classroom-clouddisk-plugin classroom-host-dev classroom-host)
+private_dpkg -i "$work"/packages/*.deb >"$work/dpkg-install.txt" 2>&1 ||
+    fail "dpkg -i failed: $(cat "$work/dpkg-install.txt")"
+[[ -x $root/usr/bin/classroom-host && -f $root/usr/lib/classroom/libOruUtils.so.1 ]] || fail "dpkg -i installed nothing"
+private_dpkg -r "${packages[@]}" >"$work/dpkg-remove.txt" 2>&1 || fail "dpkg -r failed: $(cat "$work/dpkg-remove.txt")"
+# Nothing is left for a purge: no package stays in state rc.
+for package in "${packages[@]}"; do
+    status=$(dpkg-query --admindir="$root/var/lib/dpkg" -W -f='${db:Status-Abbrev}' "$package" 2>/dev/null || true)
+    [[ -z $status || $status == "un " || $status == "pn " ]] || fail "after dpkg -r, $package is in state '$status'"
+done
+diff "$work/root-before.txt" <(tree_of_root) >"$work/root-remove.diff" ||
+    fail "dpkg -r left files behind:"$'\n'"$(cat "$work/root-remove.diff")"
+private_dpkg -P "${packages[@]}" >"$work/dpkg-purge.txt" 2>&1 || fail "dpkg -P failed: $(cat "$work/dpkg-purge.txt")"
+# dpkg's own record of its database format is all that stays in its info folder.
+ls "$root/var/lib/dpkg/info" | grep -vx format >"$work/dpkg-info.txt" || true
+[[ ! -s $work/dpkg-info.txt ]] || fail "dpkg -P left package records: $(cat "$work/dpkg-info.txt")"
+diff "$work/root-before.txt" <(tree_of_root) >"$work/root-purge.diff" ||
+    fail "dpkg -P left files behind:"$'\n'"$(cat "$work/root-purge.diff")"
 
 # The archive holds all three components in the installed layout.
 archive=$(find "$work/packages" -maxdepth 1 -name "*-${version}-*.tar.gz")
 [[ -n $archive ]] || fail "no .tar.gz among: $(ls "$work/packages")"
-diff <(cat <(files_installed "$work/component-plugin") <(files_installed "$work/component-sdk") \
-    <(files_installed "$work/component-host") | sort) \
+diff <(cat <(files_installed "$work/component-plugin") <(files_installed "$work/component-libs") \
+    <(files_installed "$work/component-sdk") <(files_installed "$work/component-host") | sort) \
     <(tar -tzf "$archive" | grep -v '/$' | cut -d/ -f2- | sort) >"$work/archive.diff" ||
-    fail "the archive does not hold the three components:"$'\n'"$(cat "$work/archive.diff")"
+    fail "the archive does not hold the four components:"$'\n'"$(cat "$work/archive.diff")"
 
 step "done"

@@ -27,6 +27,9 @@ kit_version=$(node -p "require(process.argv[1]).version" "$kit/package.json")
 [[ "$kit_version" == "$project_version" ]] ||
     fail "page-kit/package.json has version $kit_version, the project $project_version"
 
+# The package carries the project's licence text, word for word.
+cmp -s "$kit/LICENSE" "$source_dir/LICENSE" || fail "page-kit/LICENSE is not the project's LICENSE"
+
 echo "== npm pack"
 tarball_name=$(cd "$kit" && npm pack --silent --pack-destination "$work" | tail -n 1)
 tarball="$work/$tarball_name"

@@ -1,3 +1,4 @@
+#include "clouddisksignals.h"
 #include "clouddisktesthelpers.h"
 #include "coreengine.h"
 #include "iclouddiskmgr.h"
@@ -27,21 +28,14 @@ using namespace CloudDiskObjects;
 // meta-objects.
 namespace {
 
-const QByteArray kManagerSignals[] = {
-    "pptShowWindowRequested(QString,QString,QSize,int)",
-    "h5pptShowWindowRequested(QString,QString,QSize,int)",
-    "pptV8ShowWindowRequested(QString,QString,QSize,int)",
-    "videoShowRequested(QString,QString,QString,QSize)",
-    "audioShowRequested(QString,QString,QString,QString)",
-    "pdfShowRequested(QString,QString,QString)",
-    "textShowRequested(QString,QString,QString)",
-    "thirdPartyShowRequested(QString,QString,QString,QString,QString)",
-    "edurlShowRequested(QString,QString,QString)",
-    "edbPathChanged(QString,QString)",
-    "hideCloudDisk()",
-    "edtShowRequested(QString)",
-    "imageShowRequested(QString)",
-};
+// The manager's signals as the SDK publishes them to hosts
+// (tst_clouddisksignals holds that table against the manager's meta-object).
+const QList<QByteArray> kManagerSignals = [] {
+    QList<QByteArray> signatures;
+    for (const char *signature : CloudDiskSignals::kSignatures)
+        signatures << signature;
+    return signatures;
+}();
 
 QList<QWidget *> pagesOf(QWidget *panel)
 {
@@ -113,7 +107,7 @@ void TestCloudDiskWidgetMgr::managerSignalsAsTheHostFindsThem()
 {
     const QMetaObject *mo = m_manager->metaObject();
     const int offset = ICloudDiskMgr::staticMetaObject.methodCount();
-    const int count = int(sizeof(kManagerSignals) / sizeof(kManagerSignals[0]));
+    const int count = kManagerSignals.size();
     // Thirteen signals and nothing else of its own.
     QCOMPARE(mo->methodCount() - offset, count);
     for (int i = 0; i < count; ++i) {
