@@ -201,6 +201,25 @@
     </message>
 </context>
 <context>
+    <name>PageUnreachableNotice</name>
+    <message>
+        <source>The cloud disk cannot be reached</source>
+        <translation>无法连接云盘</translation>
+    </message>
+    <message>
+        <source>No connection</source>
+        <translation>无网络连接</translation>
+    </message>
+    <message>
+        <source>Retry</source>
+        <translation>重试</translation>
+    </message>
+    <message>
+        <source>Load the cloud disk page again</source>
+        <translation>重新加载云盘页面</translation>
+    </message>
+</context>
+<context>
     <name>ReceivedEvents</name>
     <message numerus="yes">
         <source>… %n earlier event(s) only in the event log</source>

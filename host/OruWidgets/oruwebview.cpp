@@ -6,10 +6,15 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QPointer>
+#include <QVariant>
 #include <QWebChannel>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
+#if QT_VERSION >= QT_VERSION_CHECK(6, 2, 0)
+#include <QWebEngineLoadingInfo>
+#endif
 
 namespace {
 
@@ -70,6 +75,56 @@ QWebEngineProfile *viewProfile()
     return chosen ? chosen : QWebEngineProfile::defaultProfile();
 }
 
+#if QT_VERSION < QT_VERSION_CHECK(6, 2, 0)
+// Qt 5's loadFinished(false) says nothing of why. The engine's own error page
+// knows: its name of the error, or an empty text for any other document (a
+// server's error page, a load that was stopped).
+const char errorPageCodeSource[] = R"JS(
+(function () {
+    if (location.protocol !== 'chrome-error:')
+        return '';
+    if (typeof loadTimeData !== 'undefined' && loadTimeData.valueExists('errorCode'))
+        return String(loadTimeData.getValue('errorCode'));
+    var shown = document.querySelector('.error-code');
+    return shown ? shown.textContent.trim() : '';
+})()
+)JS";
+
+// The engine's numbers of the failures a school network brings, which Qt 6
+// reports and the error page does not; 0 for the others.
+int engineErrorCode(const QString &name)
+{
+    static const struct
+    {
+        const char *name;
+        int code;
+    } codes[] = {
+        {"ERR_FAILED", -2},
+        {"ERR_TIMED_OUT", -7},
+        {"ERR_NETWORK_CHANGED", -21},
+        {"ERR_CONNECTION_CLOSED", -100},
+        {"ERR_CONNECTION_RESET", -101},
+        {"ERR_CONNECTION_REFUSED", -102},
+        {"ERR_CONNECTION_ABORTED", -103},
+        {"ERR_CONNECTION_FAILED", -104},
+        {"ERR_NAME_NOT_RESOLVED", -105},
+        {"ERR_INTERNET_DISCONNECTED", -106},
+        {"ERR_SSL_PROTOCOL_ERROR", -107},
+        {"ERR_ADDRESS_INVALID", -108},
+        {"ERR_ADDRESS_UNREACHABLE", -109},
+        {"ERR_CONNECTION_TIMED_OUT", -118},
+        {"ERR_NAME_RESOLUTION_FAILED", -137},
+        {"ERR_UNSAFE_PORT", -312},
+        {"ERR_EMPTY_RESPONSE", -324},
+    };
+    for (const auto &entry : codes) {
+        if (name == QLatin1String(entry.name))
+            return entry.code;
+    }
+    return 0;
+}
+#endif
+
 } // namespace
 
 const char OruWebView::profileObjectName[] = "OruWebViewProfile";
@@ -87,6 +142,17 @@ OruWebView::OruWebView(QWidget *parent)
     connect(m_page, &QWebEnginePage::loadFinished, this, &OruWebView::onLoadFinished);
     connect(m_page, &QWebEnginePage::renderProcessTerminated, this,
             [this] { m_loadedFinished = false; });
+#if QT_VERSION >= QT_VERSION_CHECK(6, 2, 0)
+    connect(m_page, &QWebEnginePage::loadingChanged, this,
+            [this](const QWebEngineLoadingInfo &info) {
+                // An error status comes with the server's own document.
+                if (info.status() != QWebEngineLoadingInfo::LoadFailedStatus ||
+                    info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain)
+                    return;
+                qCInfo(lcWebView) << "could not load" << info.url() << info.errorString();
+                emit loadFailed(info.url(), info.errorString(), info.errorCode());
+            });
+#endif
 }
 
 OruWebView::~OruWebView() = default;
@@ -124,6 +190,7 @@ void OruWebView::resetLoadedFinishedFlag()
 
 void OruWebView::onLoadStarted()
 {
+    ++m_loadSerial;
     m_loadedFinished = false;
 }
 
@@ -131,4 +198,31 @@ void OruWebView::onLoadFinished(bool ok)
 {
     m_loadedFinished = ok;
     emit signalPageLoadFinished();
+#if QT_VERSION < QT_VERSION_CHECK(6, 2, 0)
+    if (!ok)
+        readErrorPage(url());
+#endif
 }
+
+#if QT_VERSION < QT_VERSION_CHECK(6, 2, 0)
+void OruWebView::readErrorPage(const QUrl &failedUrl)
+{
+    const QPointer<OruWebView> self(this);
+    const quint64 serial = m_loadSerial;
+    m_page->runJavaScript(QString::fromLatin1(errorPageCodeSource),
+                          [self, serial, failedUrl](const QVariant &result) {
+                              // A later load, or the view gone, makes the answer moot.
+                              if (!self || self->m_loadSerial != serial)
+                                  return;
+                              const QString name = result.toString();
+                              // The engine's page for an error status without a document of
+                              // the server's own is still the server's answer.
+                              if (!name.startsWith(QLatin1String("ERR_")) ||
+                                  name == QLatin1String("ERR_HTTP_RESPONSE_CODE_FAILURE"))
+                                  return;
+                              const QString error = QLatin1String("net::") + name;
+                              qCInfo(lcWebView) << "could not load" << failedUrl << error;
+                              emit self->loadFailed(failedUrl, error, engineErrorCode(name));
+                          });
+}
+#endif

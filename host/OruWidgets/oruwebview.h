@@ -2,6 +2,7 @@
 #define ORUWEBVIEW_H
 
 #include <QString>
+#include <QUrl>
 #include <QWebEngineView>
 
 class OruWebBridge;
@@ -37,14 +38,26 @@ public:
 
 signals:
     void signalPageLoadFinished();
+    // The engine could not load url at all (no answer, refused, unknown
+    // host...) and shows its own error page; follows signalPageLoadFinished
+    // of that load. error is the engine's text ("net::ERR_CONNECTION_REFUSED"),
+    // code its negative error number, 0 where the engine gives none. A server
+    // that answers with an error status and a document of its own is no
+    // failure here: that document is the page's business.
+    void loadFailed(const QUrl &url, const QString &error, int code);
 
 private:
     void onLoadStarted();
     void onLoadFinished(bool ok);
+#if QT_VERSION < QT_VERSION_CHECK(6, 2, 0)
+    void readErrorPage(const QUrl &url);
+#endif
 
     OruWebPage *m_page;
     QWebChannel *m_channel;
     bool m_loadedFinished = false;
+    // Counts loads started, so that an answer about an older load is dropped.
+    quint64 m_loadSerial = 0;
 };
 
 #endif // ORUWEBVIEW_H

@@ -1,6 +1,7 @@
 #include "clouddisktabwidget.h"
 
 #include "clouddiskwidget.h"
+#include "densitypixmap.h"
 #include "coreengine.h"
 #include "model.h"
 #include "movable.h"
@@ -15,7 +16,6 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <QPushButton>
-#include <QtMath>
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
@@ -77,23 +77,6 @@ const char kReloadBtnStyle[] =
 const char kCloseBtnStyle[] =
     "QPushButton#closeBtn {border: none;padding: 6px;image: url(:/clouddisk/images/close.png);}"
     "QPushButton#closeBtn:hover {padding: 7px;image: url(:/clouddisk/images/close-hover.png);}";
-
-// The host's shadow drawn for the screen's density: Qt's own lookup of "@Nx"
-// files does not reach a plain QPixmap, so try the same names it would.
-QPixmap shadowPixmap(qreal devicePixelRatio)
-{
-    const QString base = QString::fromLatin1(kShadowImage);
-    for (int n = qMin(qCeil(devicePixelRatio), 3); n > 1; --n) {
-        QString name = base;
-        name.insert(name.lastIndexOf(QLatin1Char('.')), QStringLiteral("@%1x").arg(n));
-        QPixmap pixmap(name);
-        if (!pixmap.isNull()) {
-            pixmap.setDevicePixelRatio(n);
-            return pixmap;
-        }
-    }
-    return QPixmap(base);
-}
 
 // A teacher (on the main or a second device) sees the school's disk only when
 // the lesson belongs to a school.
@@ -236,7 +219,8 @@ void CloudDiskTabWidget::paintEvent(QPaintEvent *event)
         painter.setRenderHint(QPainter::Antialiasing, true);
         painter.fillPath(path, QBrush(QColor(QLatin1String(kPanelFill))));
 
-        const QPixmap shadow = shadowPixmap(devicePixelRatioF());
+        const QPixmap shadow = densityPixmap(QString::fromLatin1(kShadowImage),
+                                             devicePixelRatioF());
         if (!shadow.isNull()) {
             // The source margins count the image's own pixels.
             const QMargins band(kShadowBand, kShadowBand, kShadowBand, kShadowBand);
@@ -275,6 +259,7 @@ void CloudDiskTabWidget::initTabs()
             connect(page, &CloudDiskWidget::signalShowMyClouddisk, this,
                     &CloudDiskTabWidget::showMyClouddisk);
         }
+        page->setDiskTitle(tabTitle(type));
         m_tabWidget->insertTab(i, page, tabTitle(type));
     }
 

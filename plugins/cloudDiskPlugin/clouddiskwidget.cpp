@@ -7,6 +7,7 @@
 #include "model.h"
 #include "oruwebpage.h"
 #include "oruwebview.h"
+#include "pageunreachablenotice.h"
 #include "waitingspinnerwidget.h"
 
 #include <QColor>
@@ -63,6 +64,7 @@ CloudDiskWidget::CloudDiskWidget(QWidget *parent)
     , m_webBridge(nullptr)
     , m_spinner(nullptr)
     , m_recovery(nullptr)
+    , m_notice(nullptr)
     , m_folderListEmpty(false)
 {
     setAttribute(Qt::WA_TranslucentBackground, true);
@@ -100,7 +102,10 @@ CloudDiskWidget::CloudDiskWidget(QWidget *parent)
     m_spinner->setBorderRaius(kSpinnerBorderRadius);
     m_spinner->setOpacity(kSpinnerOpacity);
 
-    m_recovery = new CloudPageRecovery(this, m_webView, m_spinner);
+    // The spinner raises itself whenever it starts, and so turns over the
+    // notice while a retry loads.
+    m_notice = new PageUnreachableNotice(this);
+    m_recovery = new CloudPageRecovery(this, m_webView, m_spinner, m_notice);
 }
 
 void CloudDiskWidget::setCloudDiskType(CLOUD_DISK_TYPE type)
@@ -119,6 +124,16 @@ void CloudDiskWidget::setCloudDiskType(CLOUD_DISK_TYPE type)
     loadAddress(address);
 }
 
+CLOUD_DISK_TYPE CloudDiskWidget::cloudDiskType() const
+{
+    return m_cloudDiskType;
+}
+
+void CloudDiskWidget::setDiskTitle(const QString &title)
+{
+    m_notice->setTitle(title);
+}
+
 void CloudDiskWidget::loadAddress(const QString &address)
 {
     m_recovery->loadStarting();
@@ -132,6 +147,7 @@ void CloudDiskWidget::refreshWebpage()
         m_webView->webPage()->runJavaScript(QStringLiteral("refresh()"));
         return;
     }
+    m_recovery->retryingAtOnce("refresh");
     m_recovery->reloadWithSpinner();
 }
 
@@ -144,6 +160,7 @@ void CloudDiskWidget::checkLoadFinish()
     }
     if (m_recovery->loadUnderWay())
         return;
+    m_recovery->retryingAtOnce("shown");
     m_recovery->reloadWithSpinner();
 }
 
@@ -173,6 +190,7 @@ void CloudDiskWidget::folderListIsEmpty()
 
 void CloudDiskWidget::reloadClouddisk()
 {
+    m_recovery->retryingAtOnce("reload");
     setCloudDiskType(m_cloudDiskType);
 }
 
@@ -192,7 +210,8 @@ void CloudDiskWidget::startLoading()
 void CloudDiskWidget::basicReconnectedSlot()
 {
     qCInfo(lcCloudDisk) << kCloudDiskLogPrefix << "BasicReconnected";
-    reloadClouddisk();
+    m_recovery->retryingAtOnce("reconnected");
+    setCloudDiskType(m_cloudDiskType);
 }
 
 void CloudDiskWidget::basicBreakdownSlot()

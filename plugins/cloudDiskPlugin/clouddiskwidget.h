@@ -10,6 +10,7 @@
 class CloudPageRecovery;
 class CloudWebBridge;
 class OruWebView;
+class PageUnreachableNotice;
 class WaitingSpinnerWidget;
 
 // One tab of the cloud disk panel: the web page of one cloud disk, and the
@@ -21,6 +22,10 @@ public:
     explicit CloudDiskWidget(QWidget *parent);
 
     void setCloudDiskType(CLOUD_DISK_TYPE type);
+    CLOUD_DISK_TYPE cloudDiskType() const;
+    // The disk's name as the panel shows it, for the notice over a page
+    // that cannot be reached.
+    void setDiskTitle(const QString &title);
     void refreshWebpage();
     void checkLoadFinish();
     bool isFolderListEmpty() const;
@@ -88,6 +93,7 @@ private:
     CloudWebBridge *m_webBridge;
     WaitingSpinnerWidget *m_spinner;
     CloudPageRecovery *m_recovery;
+    PageUnreachableNotice *m_notice;
     bool m_folderListEmpty;
 };
 

@@ -3,10 +3,14 @@
 #include "clouddisklog.h"
 #include "clouddiskwidget.h"
 #include "oruwebview.h"
+#include "pageunreachablenotice.h"
 #include "waitingspinnerwidget.h"
 
+#include <QEvent>
 #include <QTimer>
 #include <QWidget>
+
+#include <algorithm>
 
 #ifdef Q_OS_UNIX
 #include <signal.h>
@@ -25,11 +29,16 @@ const int kRecoveryPauseMs = 1000;
 const int kRecoveryQuietMs = 60000;
 // A loaded page must run a trivial script within this time, else it hangs.
 const int kAnswerTimeoutMs = 3000;
+// The pauses between the retries of a page the engine could not load double
+// from the first one up to the longest.
+const int kFirstRetryPauseMs = 2000;
+const int kRetryDoublings = 4;
+const int kLongestRetryPauseMs = 60000;
 
 } // namespace
 
 CloudPageRecovery::CloudPageRecovery(CloudDiskWidget *page, OruWebView *view,
-                                     WaitingSpinnerWidget *spinner)
+                                     WaitingSpinnerWidget *spinner, PageUnreachableNotice *notice)
     : QObject(page)
     , m_page(page)
     , m_webView(view)
@@ -38,6 +47,11 @@ CloudPageRecovery::CloudPageRecovery(CloudDiskWidget *page, OruWebView *view,
     , m_retryCount(0)
     , m_answerTimer(new QTimer(this))
     , m_reloadWhenEnded(false)
+    , m_notice(notice)
+    , m_retryTimer(new QTimer(this))
+    , m_retryPauseScale(1.0)
+    , m_retryAttempts(0)
+    , m_seriesRetrying(false)
 {
     // Loads the page starts itself (links, scripts) count as under way too.
     connect(m_webView, &QWebEngineView::loadStarted, this, [this]() { m_loadClock.start(); });
@@ -51,6 +65,17 @@ CloudPageRecovery::CloudPageRecovery(CloudDiskWidget *page, OruWebView *view,
     m_answerTimer->setSingleShot(true);
     m_answerTimer->setInterval(kAnswerTimeoutMs);
     connect(m_answerTimer, &QTimer::timeout, this, &CloudPageRecovery::answerTimeOut);
+
+    connect(m_webView, &OruWebView::loadFailed, this, &CloudPageRecovery::loadFailed);
+    connect(m_notice, &PageUnreachableNotice::retryClicked, this, [this]() {
+        retryingAtOnce("retry");
+        reloadWithSpinner();
+    });
+    m_retryTimer->setObjectName(QStringLiteral("retryPause"));
+    m_retryTimer->setSingleShot(true);
+    connect(m_retryTimer, &QTimer::timeout, this, &CloudPageRecovery::retryPauseEnded);
+    // The page is hidden with the panel, and when another tab is chosen.
+    m_page->installEventFilter(this);
 }
 
 void CloudPageRecovery::loadStarting()
@@ -63,6 +88,10 @@ void CloudPageRecovery::loadFinished()
 {
     m_loadClock.invalidate();
     stopWaiting();
+    if (showsLoadedPage()) {
+        m_notice->hide();
+        stopRetries();
+    }
 }
 
 // A view can report a finished load without any address; that is no page.
@@ -80,9 +109,10 @@ bool CloudPageRecovery::loadUnderWay() const
         m_loadClock.elapsed() < m_loadTimer->interval();
 }
 
+// Not through the page's reloadClouddisk: that is the panel's Reload.
 void CloudPageRecovery::reloadWithSpinner()
 {
-    m_page->reloadClouddisk();
+    m_page->setCloudDiskType(m_page->cloudDiskType());
     m_page->startLoading();
 }
 
@@ -184,4 +214,77 @@ void CloudPageRecovery::timeOut()
         return;
     reloadWithSpinner();
     ++m_retryCount;
+}
+
+void CloudPageRecovery::loadFailed(const QUrl &url, const QString &error, int code)
+{
+    qCCloudDiskEvent("loadFailed",
+                     {{QStringLiteral("url"), url.toString()},
+                      {QStringLiteral("error"), error},
+                      {QStringLiteral("code"), code}});
+    m_failedUrl = url;
+    m_notice->showFailure(error);
+    if (!m_seriesRetrying)
+        m_retryAttempts = 0;
+    m_seriesRetrying = false;
+    if (!m_page->isVisible())
+        return;
+    m_retryTimer->start(qRound(retryPauseMs(nextRetryAttempt()) * m_retryPauseScale));
+}
+
+void CloudPageRecovery::retryingAtOnce(const char *reason)
+{
+    if (m_notice->isHidden())
+        return;
+    stopRetries();
+    qCCloudDiskEvent("retry",
+                     {{QStringLiteral("url"), m_failedUrl.toString()},
+                      {QStringLiteral("reason"), QLatin1String(reason)}});
+}
+
+int CloudPageRecovery::retryPauseMs(int attempt)
+{
+    if (attempt > kRetryDoublings + 1)
+        return kLongestRetryPauseMs;
+    return kFirstRetryPauseMs << std::max(0, attempt - 1);
+}
+
+void CloudPageRecovery::setRetryPauseScale(qreal scale)
+{
+    m_retryPauseScale = scale;
+}
+
+bool CloudPageRecovery::isRetryWaiting() const
+{
+    return m_retryTimer->isActive();
+}
+
+int CloudPageRecovery::nextRetryAttempt() const
+{
+    return m_retryAttempts + 1;
+}
+
+bool CloudPageRecovery::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_page && event->type() == QEvent::Hide)
+        m_retryTimer->stop();
+    return QObject::eventFilter(watched, event);
+}
+
+void CloudPageRecovery::stopRetries()
+{
+    m_retryTimer->stop();
+    m_retryAttempts = 0;
+    m_seriesRetrying = false;
+}
+
+void CloudPageRecovery::retryPauseEnded()
+{
+    ++m_retryAttempts;
+    m_seriesRetrying = true;
+    qCCloudDiskEvent("retry",
+                     {{QStringLiteral("url"), m_failedUrl.toString()},
+                      {QStringLiteral("attempt"), m_retryAttempts},
+                      {QStringLiteral("delayMs"), m_retryTimer->interval()}});
+    reloadWithSpinner();
 }

@@ -4,22 +4,30 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QSharedPointer>
+#include <QString>
+#include <QUrl>
 #include <QWebEnginePage>
 
 class CloudDiskWidget;
 class OruWebView;
+class PageUnreachableNotice;
 class QTimer;
 class WaitingSpinnerWidget;
 
 // Brings a cloud disk page back from what the user cannot mend: a load that
 // stalls (the load time-out, retried once), a renderer that crashes (loaded
 // afresh once the page is shown) and one that hangs (ended, where the engine
-// says which process it is, and loaded afresh).
+// says which process it is, and loaded afresh), and a page that the engine
+// could not load at all (the server away): covered by a notice and tried
+// again while it is shown, as a browser does with its error pages, after 2 s,
+// then 4, 8, 16, 32 and every 60 s. A hidden page waits; its next show
+// retries at once. Each failure and each retry is told as an event line.
 class CloudPageRecovery : public QObject
 {
     Q_OBJECT
 public:
-    CloudPageRecovery(CloudDiskWidget *page, OruWebView *view, WaitingSpinnerWidget *spinner);
+    CloudPageRecovery(CloudDiskWidget *page, OruWebView *view, WaitingSpinnerWidget *spinner,
+                      PageUnreachableNotice *notice);
 
     // The page widget starts a load of its own.
     void loadStarting();
@@ -35,11 +43,30 @@ public:
     void stopWaiting();
     void timeOut();
 
+    // The page is being loaded again at once, for the reason given: while
+    // the notice is up, that is a retry, and a failure of that load starts
+    // the series of retries again.
+    void retryingAtOnce(const char *reason);
+    // The pause before the given retry of a series (1 for the first).
+    static int retryPauseMs(int attempt);
+    // Shortens every pause of the retries by this factor; for tests, which
+    // must not sit through a minute's pause.
+    void setRetryPauseScale(qreal scale);
+    // Whether a retry's pause is counting, and which retry comes next.
+    bool isRetryWaiting() const;
+    int nextRetryAttempt() const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void renderProcessEnded(QWebEnginePage::RenderProcessTerminationStatus status, int exitCode);
     void answerTimeOut();
     void endHungRenderer();
     void recoverShownPage();
+    void loadFailed(const QUrl &url, const QString &error, int code);
+    void stopRetries();
+    void retryPauseEnded();
 
     CloudDiskWidget *m_page;
     OruWebView *m_webView;
@@ -56,6 +83,15 @@ private:
     // so an answer that comes while the page goes is dropped.
     QSharedPointer<bool> m_answered;
     bool m_reloadWhenEnded;
+    // Over a page the engine could not load, until a load succeeds.
+    PageUnreachableNotice *m_notice;
+    QTimer *m_retryTimer;
+    QUrl m_failedUrl;
+    qreal m_retryPauseScale;
+    // Retries made in the current series, and whether the load under way is
+    // the series' own.
+    int m_retryAttempts;
+    bool m_seriesRetrying;
 };
 
 #endif // CLOUDPAGERECOVERY_H

@@ -10,7 +10,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QHostAddress>
 #include <QProcess>
+#include <QTcpServer>
 #include <QTemporaryDir>
 
 namespace {
@@ -155,6 +157,7 @@ private slots:
     void pagesFetchedAfresh();
     void failuresInTheLogs();
     void recordedEventsAsDocumented();
+    void unreachableServerIsInTheEventLog();
 
 private:
     const HostRun &defaultPageRun();
@@ -823,6 +826,37 @@ void TestClassroomHost::recordedEventsAsDocumented()
     for (const char *kind : {"plugin", "pageUrl", "panel", "signal", "showImage", "showEdb", "box",
                              "openUrl", "console", "refused", "alert", "quit"})
         QVERIFY2(seen.contains(QLatin1String(kind)), kind);
+}
+
+// A server that is away: each failure and each retry in the event log, as an
+// integrator's CI would read them. The run waits out the first pause only.
+void TestClassroomHost::unreachableServerIsInTheEventLog()
+{
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost));
+    const QString address =
+        QStringLiteral("http://127.0.0.1:%1/disk.html").arg(closed.serverPort());
+    closed.close();
+    const HostRun run = runHost({QStringLiteral("--page-url"), address, QStringLiteral("--timeout"),
+                                 QStringLiteral("8000")});
+    QVERIFY2(run.finished && run.exitCode == 3, qPrintable(run.dump()));
+
+    // Both tabs' pages failed; only the shown one is retried.
+    const QList<QJsonObject> failures = run.ofKind(QStringLiteral("loadFailed"));
+    QVERIFY2(failures.size() >= 2, qPrintable(run.dump()));
+    for (const QJsonObject &failure : failures) {
+        QVERIFY(failure.value(QLatin1String("url")).toString().startsWith(address));
+        QCOMPARE(failure.value(QLatin1String("error")).toString(),
+                 QStringLiteral("net::ERR_CONNECTION_REFUSED"));
+        QCOMPARE(failure.value(QLatin1String("code")).toInt(), -102);
+    }
+    const QList<QJsonObject> retries = run.ofKind(QStringLiteral("retry"));
+    QVERIFY2(!retries.isEmpty(), qPrintable(run.dump()));
+    const QJsonObject first = retries.first();
+    QCOMPARE(first.value(QLatin1String("attempt")).toInt(), 1);
+    QCOMPARE(first.value(QLatin1String("delayMs")).toInt(), 2000);
+    QVERIFY(first.value(QLatin1String("url")).toString().startsWith(address));
+    QVERIFY(run.indexOf(QStringLiteral("retry")) > run.indexOf(QStringLiteral("loadFailed")));
 }
 
 QTEST_MAIN(TestClassroomHost)

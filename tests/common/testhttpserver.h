@@ -32,7 +32,9 @@ public:
         });
     }
 
-    bool start() { return listen(QHostAddress::LocalHost); }
+    // On a free port, or again on the port of an earlier run (a server that
+    // was stopped with close() and comes back).
+    bool start(quint16 port = 0) { return listen(QHostAddress::LocalHost, port); }
 
     QUrl url(const QString &path) const
     {

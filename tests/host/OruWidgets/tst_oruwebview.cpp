@@ -12,6 +12,8 @@
 #include <QWebEngineProfile>
 #include <QWebChannel>
 
+#include <memory>
+
 // A published object that records what the page's script did with it.
 class TestBridge : public OruWebBridge
 {
@@ -78,6 +80,8 @@ private slots:
 
     void scriptReachesPublishedObjects();
     void loadedFlagFollowsLoads();
+    void engineFailuresAreReported_data();
+    void engineFailuresAreReported();
     void crossOriginFrameCannotReachBridge();
     void foreignMainFrameCannotReachBridge();
     void navigationDecision_data();
@@ -185,6 +189,80 @@ void TestOruWebView::loadedFlagFollowsLoads()
 
     QVERIFY(flagWhenStarted.size() >= 3);
     QVERIFY(!flagWhenStarted.contains(true));
+}
+
+void TestOruWebView::engineFailuresAreReported_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<int>("code");
+
+    // "closed" stands for a port that nothing listens on, "silent" for a
+    // server that reads each request and closes without a word; port 1 is one the
+    // engine refuses to try.
+    QTest::newRow("refused") << QStringLiteral("closed")
+                             << QStringLiteral("net::ERR_CONNECTION_REFUSED") << -102;
+    QTest::newRow("empty answer") << QStringLiteral("silent")
+                                  << QStringLiteral("net::ERR_EMPTY_RESPONSE") << -324;
+    QTest::newRow("unsafe port") << QStringLiteral("http://127.0.0.1:1/disk.html")
+                                 << QStringLiteral("net::ERR_UNSAFE_PORT") << -312;
+    // The server answers; what it says is the page's business.
+    QTest::newRow("missing file") << QStringLiteral("no-such-page.html") << QString() << 0;
+    QTest::newRow("page's own error text") << QStringLiteral("own-error.html") << QString() << 0;
+}
+
+void TestOruWebView::engineFailuresAreReported()
+{
+    QFETCH(QString, target);
+    QFETCH(QString, error);
+    QFETCH(int, code);
+
+    QUrl url = target.startsWith(QLatin1String("http:")) ? QUrl(target) : m_home->url(target);
+    QTcpServer silent;
+    if (target == QLatin1String("closed") || target == QLatin1String("silent")) {
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        url = QUrl(QStringLiteral("http://127.0.0.1:%1/disk.html").arg(silent.serverPort()));
+        if (target == QLatin1String("closed"))
+            silent.close();
+        connect(&silent, &QTcpServer::newConnection, &silent, [&silent] {
+            while (QTcpSocket *socket = silent.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+                // The request read whole first, so that the end is an
+                // orderly one and not a reset.
+                auto head = std::make_shared<QByteArray>();
+                connect(socket, &QTcpSocket::readyRead, socket, [socket, head] {
+                    head->append(socket->readAll());
+                    if (head->contains("\r\n\r\n"))
+                        socket->disconnectFromHost();
+                });
+            }
+        });
+    }
+    QSignalSpy finished(m_view, &OruWebView::signalPageLoadFinished);
+    QSignalSpy failed(m_view, &OruWebView::loadFailed);
+    // The failure is told after the load's end, never before.
+    int finishedWhenFailed = -1;
+    connect(m_view, &OruWebView::loadFailed, m_view,
+            [&] { finishedWhenFailed = finished.count(); });
+    m_view->loadHtml(url.toString());
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, loadTimeout);
+
+    if (error.isEmpty()) {
+        // A script run now answers after anything the view asked the page.
+        auto answered = std::make_shared<bool>(false);
+        m_view->page()->runJavaScript(QStringLiteral("1 + 1"),
+                                      [answered](const QVariant &) { *answered = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(*answered, loadTimeout);
+        QCOMPARE(failed.count(), 0);
+        return;
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, loadTimeout);
+    QCOMPARE(finishedWhenFailed, 1);
+    QVERIFY(!m_view->isLoadedFinished());
+    const QList<QVariant> args = failed.takeFirst();
+    QCOMPARE(args.at(0).toUrl(), url);
+    QCOMPARE(args.at(1).toString(), error);
+    QCOMPARE(args.at(2).toInt(), code);
 }
 
 void TestOruWebView::crossOriginFrameCannotReachBridge()

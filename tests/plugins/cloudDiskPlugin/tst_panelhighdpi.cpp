@@ -2,6 +2,7 @@
 // the scale factors 1, 2 and 3 (QT_SCALE_FACTOR).
 
 #include "clouddisktabwidget.h"
+#include "densityimages.h"
 #include "coreengine.h"
 #include "model.h"
 #include "orusettings.h"
@@ -23,38 +24,13 @@
 #include <QUrl>
 #include <QtTest>
 
+using namespace DensityImages;
+
 namespace {
 
 // Colour distance at which a pixel counts as the background or the mark's
 // own colour rather than a blend of both.
 const int kTolerance = 6;
-
-bool near(QRgb a, QRgb b, int tolerance)
-{
-    return qAbs(qRed(a) - qRed(b)) <= tolerance && qAbs(qGreen(a) - qGreen(b)) <= tolerance &&
-        qAbs(qBlue(a) - qBlue(b)) <= tolerance;
-}
-
-// The image over an opaque background, as the panel should show it.
-QImage composed(const QImage &image, QRgb background)
-{
-    QImage out(image.size(), QImage::Format_ARGB32);
-    out.fill(background);
-    const QImage source = image.convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < source.height(); ++y) {
-        for (int x = 0; x < source.width(); ++x) {
-            const QRgb p = source.pixel(x, y);
-            const int a = qAlpha(p);
-            const auto mix = [a](int fg, int bg) {
-                return (fg * a + bg * (255 - a) + 127) / 255;
-            };
-            out.setPixel(x, y,
-                         qRgb(mix(qRed(p), qRed(background)), mix(qGreen(p), qGreen(background)),
-                              mix(qBlue(p), qBlue(background))));
-        }
-    }
-    return out;
-}
 
 // Pixels that are neither background nor mark colour: the soft edge.
 int blendedPixels(const QImage &image, QRgb background, QRgb ink)
@@ -80,15 +56,6 @@ double inkAmount(const QImage &image, QRgb background, QRgb ink)
             amount += double(qAbs(qGreen(image.pixel(x, y)) - qGreen(background))) / span;
     }
     return amount;
-}
-
-// The resource Qt's high-DPI lookup should pick for a scale.
-QString densityFile(const QString &path, int scale)
-{
-    if (scale == 1)
-        return path;
-    QString name = path;
-    return name.insert(name.lastIndexOf(QLatin1Char('.')), QStringLiteral("@%1x").arg(scale));
 }
 
 } // namespace

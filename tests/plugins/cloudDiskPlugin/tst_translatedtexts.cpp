@@ -6,9 +6,11 @@
 #include "model.h"
 #include "orumessagebox.h"
 #include "orusettings.h"
+#include "pageunreachablenotice.h"
 #include "waitingspinnerwidget.h"
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QScopedPointer>
 #include <QTabWidget>
@@ -34,6 +36,10 @@ const SourceText kSourceTexts[] = {
     {"CloudDiskWidget", "Unable to open file %1, parameter error!"},
     {"CloudDiskWidget", "Cannot open image file in double teacher master classroom."},
     {"CloudDiskWidget", "Cannot open edb file in double teacher master classroom."},
+    {"PageUnreachableNotice", "The cloud disk cannot be reached"},
+    {"PageUnreachableNotice", "No connection"},
+    {"PageUnreachableNotice", "Retry"},
+    {"PageUnreachableNotice", "Load the cloud disk page again"},
 };
 
 // Knows exactly the source texts above, each only in its own context, and
@@ -65,7 +71,8 @@ enum Place {
     ThirdPartyBox,
     ImageBox,
     EdbBox,
-    EdbInfoBox
+    EdbInfoBox,
+    UnreachableNotice
 };
 
 } // namespace
@@ -152,6 +159,17 @@ QStringList TestTranslatedTexts::textsAt(Place place)
     case EdbInfoBox:
         m_page->getEdbInfo(QStringLiteral("{\"fileUrl\":\"edb/board.edb\"}"));
         break;
+    case UnreachableNotice: {
+        const PageUnreachableNotice *notice = m_page->findChild<PageUnreachableNotice *>();
+        const QPushButton *retry = notice->findChild<QPushButton *>();
+        return QStringList{
+            notice->accessibleName(),
+            notice->findChild<QLabel *>(QStringLiteral("noticeMessage"))->text(),
+            notice->findChild<QLabel *>(QStringLiteral("noticeIcon"))->accessibleName(),
+            retry->text(),
+            retry->accessibleName(),
+            retry->accessibleDescription()};
+    }
     }
     return m_boxTexts;
 }
@@ -176,6 +194,13 @@ void TestTranslatedTexts::shownTexts_data()
         << EdbBox << QStringList{"<Cannot open edb file in double teacher master classroom.>"};
     QTest::newRow("edb description refusal")
         << EdbInfoBox << QStringList{"<Cannot open edb file in double teacher master classroom.>"};
+    QTest::newRow("unreachable page notice") << UnreachableNotice
+                                             << QStringList{"<The cloud disk cannot be reached>",
+                                                            "<The cloud disk cannot be reached>",
+                                                            "<No connection>",
+                                                            "<Retry>",
+                                                            "<Retry>",
+                                                            "<Load the cloud disk page again>"};
 }
 
 void TestTranslatedTexts::shownTexts()
