@@ -1,10 +1,79 @@
 #include "eventlog.h"
 
-#include <QFile>
-#include <QJsonDocument>
-#include <QSize>
+#include "eventsummary.h"
+#include "jsonwriter.h"
+#include "wholewrite.h"
 
-#include <cstdio>
+#include <QFile>
+#include <QMetaMethod>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// Lines up to this size keep the buffer's memory for the next one.
+const size_t kKeptBufferBytes = 64 * 1024;
+
+} // namespace
+
+QVariant EventLog::Arg::toVariant() const
+{
+    switch (m_kind) {
+    case Text:
+        return *m_text;
+    case Number:
+        return m_number;
+    case Size:
+        break;
+    }
+    return m_size;
+}
+
+QJsonValue EventLog::Arg::toJson() const
+{
+    if (m_kind == Size)
+        return QJsonArray{m_size.width(), m_size.height()};
+    return QJsonValue::fromVariant(toVariant());
+}
+
+void EventLog::Arg::appendJson(std::string &out) const
+{
+    switch (m_kind) {
+    case Text:
+        JsonWriter::appendString(out, *m_text);
+        return;
+    case Number:
+        JsonWriter::appendInt(out, m_number);
+        return;
+    case Size:
+        break;
+    }
+    out += '[';
+    JsonWriter::appendInt(out, m_size.width());
+    out += ',';
+    JsonWriter::appendInt(out, m_size.height());
+    out += ']';
+}
+
+void EventLog::Arg::appendShown(QString &line) const
+{
+    switch (m_kind) {
+    case Text:
+        line += QLatin1Char('"');
+        line += EventSummary::shortened(*m_text);
+        line += QLatin1Char('"');
+        return;
+    case Number:
+        line += EventSummary::shownNumber(m_number);
+        return;
+    case Size:
+        break;
+    }
+    line += EventSummary::shownSize(m_size.width(), m_size.height());
+}
 
 EventLog::EventLog(QObject *parent)
     : QObject(parent)
@@ -12,57 +81,109 @@ EventLog::EventLog(QObject *parent)
 
 EventLog::~EventLog()
 {
-    delete m_file;
+    if (m_ownsFd)
+        ::close(m_fd);
 }
 
 bool EventLog::open(const QString &fileName, QString *error)
 {
     if (fileName.isEmpty())
         return true;
-    m_file = new QFile;
-    const bool ok = fileName == QLatin1String("-")
-        ? m_file->open(stdout, QIODevice::WriteOnly | QIODevice::Unbuffered)
-        : (m_file->setFileName(fileName), m_file->open(QIODevice::WriteOnly | QIODevice::Truncate));
-    if (!ok) {
-        *error = QStringLiteral("option --events: cannot write '%1': %2")
-                     .arg(fileName, m_file->errorString());
-        delete m_file;
-        m_file = nullptr;
+    if (fileName == QLatin1String("-")) {
+        m_fd = STDOUT_FILENO;
+        return true;
     }
-    return ok;
+    m_fd = ::open(QFile::encodeName(fileName).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
+                  0666);
+    if (m_fd < 0) {
+        *error = QStringLiteral("option --events: cannot write '%1': %2")
+                     .arg(fileName, qt_error_string(errno));
+        return false;
+    }
+    m_ownsFd = true;
+    return true;
 }
 
-// QJsonObject orders its members by name; a reader skimming the log wants
-// the kind of event first, so "event" is put in front of the others. The
-// line is put together in place, so that a long text is not copied again.
-QByteArray EventLog::eventLine(const QJsonObject &event)
+void EventLog::writeLine()
 {
-    QJsonObject rest = event;
-    const QJsonValue kind = rest.take(QStringLiteral("event"));
-    // A one-element array gives the kind's JSON text between its brackets.
-    const QByteArray kindText = QJsonDocument(QJsonArray{kind}).toJson(QJsonDocument::Compact);
-    const QByteArray members = QJsonDocument(rest).toJson(QJsonDocument::Compact);
-    QByteArray line;
-    line.reserve(kindText.size() + members.size() + 16);
-    line += "{\"event\":";
-    line.append(kindText.constData() + 1, kindText.size() - 2);
-    if (members.size() > 2)
-        line.append(',').append(members.constData() + 1, members.size() - 1);
-    else
-        line += '}';
-    line += '\n';
-    return line;
+    writeWhole(m_fd, m_line);
+    if (m_line.capacity() > kKeptBufferBytes)
+        std::string().swap(m_line);
 }
 
+// A reader skimming the log wants the kind of event first, so "event" is put
+// in front of the other members, which follow in the object's order (by key).
 void EventLog::record(const QJsonObject &event)
 {
     if (m_closed)
         return;
-    if (m_file) {
-        m_file->write(eventLine(event));
-        m_file->flush();
+    if (m_fd >= 0) {
+        m_line.clear();
+        m_line += "{\"event\":";
+        JsonWriter::appendValue(m_line, event.value(QLatin1String("event")));
+        for (auto it = event.begin(); it != event.end(); ++it) {
+            if (it.key() == QLatin1String("event"))
+                continue;
+            m_line += ',';
+            JsonWriter::appendString(m_line, it.key());
+            m_line += ':';
+            JsonWriter::appendValue(m_line, it.value());
+        }
+        m_line += "}\n";
+        writeLine();
     }
     emit recorded(event);
+    static const QMetaMethod summarizedSignal = QMetaMethod::fromSignal(&EventLog::summarized);
+    if (isSignalConnected(summarizedSignal))
+        emit summarized(EventSummary::summary(event));
+}
+
+void EventLog::recordSignal(const char *name, std::initializer_list<Arg> args)
+{
+    if (m_closed)
+        return;
+    if (m_fd >= 0) {
+        m_line.clear();
+        m_line += "{\"event\":\"signal\",\"args\":[";
+        bool first = true;
+        for (const Arg &arg : args) {
+            if (!first)
+                m_line += ',';
+            first = false;
+            arg.appendJson(m_line);
+        }
+        // Signal names are identifiers: nothing in them needs escaping.
+        m_line += "],\"name\":\"";
+        m_line += name;
+        m_line += "\"}\n";
+        writeLine();
+    }
+    static const QMetaMethod recordedSignal = QMetaMethod::fromSignal(&EventLog::recorded);
+    if (isSignalConnected(recordedSignal)) {
+        QJsonArray values;
+        for (const Arg &arg : args)
+            values.append(arg.toJson());
+        emit recorded({{QStringLiteral("event"), QStringLiteral("signal")},
+                       {QStringLiteral("name"), QLatin1String(name)},
+                       {QStringLiteral("args"), values}});
+    }
+    static const QMetaMethod summarizedSignal = QMetaMethod::fromSignal(&EventLog::summarized);
+    if (isSignalConnected(summarizedSignal)) {
+        // As EventSummary::summary() shows the same event, in one buffer.
+        QString summary;
+        summary.reserve(160);
+        summary += QLatin1String(name);
+        summary += QLatin1Char('(');
+        bool first = true;
+        for (const Arg &arg : args) {
+            if (!first)
+                summary += QLatin1String(", ");
+            first = false;
+            arg.appendShown(summary);
+        }
+        summary += QLatin1Char(')');
+        emit summarized(summary);
+    }
 }
 
 void EventLog::recordQuit(const QString &reason)

@@ -4,24 +4,63 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QObject>
+#include <QSize>
 #include <QVariantList>
 
-class QFile;
+#include <initializer_list>
+#include <string>
 
-// Everything the host receives, as one compact JSON object per line, flushed
-// at once so that a reader sees each line as soon as it happened. Every
+// Everything the host receives, as one compact JSON object per line, each
+// line written with one write(2) before the host goes on, so that a reader
+// sees it as soon as it happened and a process killed next loses none. Every
 // record is also announced, for the host's window.
 class EventLog : public QObject
 {
     Q_OBJECT
 public:
+    // One argument of a manager signal as the event log records it: a text,
+    // an integer, or a size (as [width, height]). It only refers to a text,
+    // which has to outlive the call it is passed to.
+    class Arg
+    {
+    public:
+        Arg(const QString &text)
+            : m_kind(Text)
+            , m_text(&text)
+        { }
+        Arg(int number)
+            : m_kind(Number)
+            , m_number(number)
+        { }
+        Arg(const QSize &size)
+            : m_kind(Size)
+            , m_size(size)
+        { }
+
+        QVariant toVariant() const;
+        QJsonValue toJson() const;
+        void appendJson(std::string &out) const;
+        // As the window's list shows it.
+        void appendShown(QString &line) const;
+
+    private:
+        enum Kind { Text, Number, Size } m_kind;
+        const QString *m_text = nullptr;
+        int m_number = 0;
+        QSize m_size;
+    };
+
     explicit EventLog(QObject *parent = nullptr);
     ~EventLog() override;
 
     // "-" writes to standard output; an empty name writes nowhere.
     bool open(const QString &fileName, QString *error);
 
+    // Any event; "event" names its kind.
     void record(const QJsonObject &event);
+    // A manager signal, {"event":"signal","args":[...],"name":name}, written
+    // straight from its arguments.
+    void recordSignal(const char *name, std::initializer_list<Arg> args);
     // The last record; nothing is written after it.
     void recordQuit(const QString &reason);
 
@@ -30,12 +69,18 @@ public:
     static QJsonArray toJson(const QVariantList &values);
 
 signals:
+    // Every record; a manager signal's is put together only while something
+    // is connected here.
     void recorded(const QJsonObject &event);
+    // Every record as one line of the window's list (without the time).
+    void summarized(const QString &summary);
 
 private:
-    static QByteArray eventLine(const QJsonObject &event);
+    void writeLine();
 
-    QFile *m_file = nullptr;
+    std::string m_line;
+    int m_fd = -1;
+    bool m_ownsFd = false;
     bool m_closed = false;
 };
 

@@ -8,13 +8,18 @@ namespace {
 
 const int kShownTextLength = 90;
 
-QString shownArgs(const QJsonValue &args)
+QStringList shownItems(const QJsonValue &args)
 {
     QStringList items;
     const QJsonArray array = args.toArray();
     for (const QJsonValue &item : array)
         items.append(shownValue(item));
-    return QLatin1Char('(') + items.join(QStringLiteral(", ")) + QLatin1Char(')');
+    return items;
+}
+
+QString shownArgs(const QJsonValue &args)
+{
+    return signalSummary(QString(), shownItems(args));
 }
 
 } // namespace
@@ -29,21 +34,38 @@ QString shortened(const QString &text)
 QString shownValue(const QJsonValue &value)
 {
     if (value.isString())
-        return QLatin1Char('"') + shortened(value.toString()) + QLatin1Char('"');
+        return shownText(value.toString());
     if (value.isArray()) {
         const QJsonArray array = value.toArray();
         if (array.size() == 2 && array.at(0).isDouble() && array.at(1).isDouble())
-            return QStringLiteral("%1×%2").arg(array.at(0).toInt()).arg(array.at(1).toInt());
-        QStringList items;
-        for (const QJsonValue &item : array)
-            items.append(shownValue(item));
-        return QLatin1Char('[') + items.join(QStringLiteral(", ")) + QLatin1Char(']');
+            return shownSize(array.at(0).toInt(), array.at(1).toInt());
+        return QLatin1Char('[') + shownItems(array).join(QStringLiteral(", ")) + QLatin1Char(']');
     }
     if (value.isBool())
         return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
     if (value.isDouble())
-        return QString::number(value.toDouble());
+        return shownNumber(value.toDouble());
     return QString();
+}
+
+QString shownText(const QString &text)
+{
+    return QLatin1Char('"') + shortened(text) + QLatin1Char('"');
+}
+
+QString shownNumber(double number)
+{
+    return QString::number(number);
+}
+
+QString shownSize(int width, int height)
+{
+    return QString::number(width) + QStringLiteral("×") + QString::number(height);
+}
+
+QString signalSummary(const QString &name, const QStringList &shownArgs)
+{
+    return name + QLatin1Char('(') + shownArgs.join(QStringLiteral(", ")) + QLatin1Char(')');
 }
 
 QString summary(const QJsonObject &event)

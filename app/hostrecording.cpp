@@ -65,12 +65,7 @@ void recordHostCalls(EventLog *log)
 
 void recordManagerSignals(ManagerSignals *managerSignals, EventLog *log)
 {
-    QObject::connect(managerSignals, &ManagerSignals::received, log,
-                     [log](const QString &name, const QVariantList &args) {
-                         log->record({{QStringLiteral("event"), QStringLiteral("signal")},
-                                      {QStringLiteral("name"), name},
-                                      {QStringLiteral("args"), EventLog::toJson(args)}});
-                     });
+    managerSignals->setEventLog(log);
 }
 
 } // namespace HostRecording

@@ -154,6 +154,15 @@ void HostWindow::changeEvent(QEvent *event)
 
 void HostWindow::addEvent(const QJsonObject &event)
 {
-    m_received->append(LocalClock::timeOfDay() + QLatin1String("  ") +
-                       EventSummary::summary(event));
+    addSummary(EventSummary::summary(event));
+}
+
+void HostWindow::addSummary(const QString &summary)
+{
+    QString line;
+    line.reserve(10 + summary.size());
+    line += LocalClock::timeOfDay();
+    line += QLatin1String("  ");
+    line += summary;
+    m_received->append(line);
 }

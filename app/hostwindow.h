@@ -29,8 +29,9 @@ public:
     void syncControls();
 
 public slots:
-    // Queued for the list's next batch.
+    // Queued for the list's next batch, with the time it arrived.
     void addEvent(const QJsonObject &event);
+    void addSummary(const QString &summary);
 
 protected:
     void changeEvent(QEvent *event) override;

@@ -114,12 +114,15 @@ QStringList rawArguments(int argc, char **argv)
 // addresses); each passes through the web channel, the plugin, the event log
 // and the window, in buffers of that size. With glibc's defaults every such
 // buffer is mapped afresh and its pages faulted in one by one, which cost more
-// than the work on the text; freed memory up to these sizes is kept for reuse.
+// than the work on the text. Buffers up to 32 MB come from the heap, and the
+// heap is not given back to the system before 512 MB of it are free: one
+// 8 MB call frees well over 64 MB in pieces, and giving those back made the
+// next call fault them in again (on Qt 6 half the time of such a call).
 void keepLargeBuffersForReuse()
 {
 #ifdef __GLIBC__
     mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
-    mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
 #endif
 }
 
@@ -220,7 +223,7 @@ int main(int argc, char **argv)
     }
 
     HostWindow window(&language);
-    QObject::connect(&events, &EventLog::recorded, &window, &HostWindow::addEvent);
+    QObject::connect(&events, &EventLog::summarized, &window, &HostWindow::addSummary);
     PanelHost panelHost(manager, &window, &events);
     window.setPanelHost(&panelHost);
     HostRecording::recordManagerSignals(&managerSignals, &events);

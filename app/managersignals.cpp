@@ -3,6 +3,8 @@
 #include "clouddisksignals.h"
 #include "iclouddiskmgr.h"
 
+#include <QMetaMethod>
+
 ManagerSignals::ManagerSignals(QObject *parent)
     : QObject(parent)
 { }
@@ -18,9 +20,24 @@ bool ManagerSignals::connectTo(const ICloudDiskMgr *manager, QString *error)
     return false;
 }
 
-void ManagerSignals::report(const char *name, const QVariantList &args)
+void ManagerSignals::setEventLog(EventLog *log)
 {
-    emit received(QLatin1String(name), args);
+    m_log = log;
+}
+
+// Each signal's line is written before the next one is handled, without a
+// QVariantList or JSON object in between: a page may send thousands a second.
+void ManagerSignals::report(const char *name, std::initializer_list<EventLog::Arg> args)
+{
+    if (m_log)
+        m_log->recordSignal(name, args);
+    static const QMetaMethod receivedSignal = QMetaMethod::fromSignal(&ManagerSignals::received);
+    if (isSignalConnected(receivedSignal)) {
+        QVariantList values;
+        for (const EventLog::Arg &arg : args)
+            values.append(arg.toVariant());
+        emit received(QLatin1String(name), values);
+    }
 }
 
 void ManagerSignals::pptShowWindowRequested(QString pptId, QString pptName, QSize pptSize,

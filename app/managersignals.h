@@ -1,7 +1,10 @@
 #ifndef MANAGERSIGNALS_H
 #define MANAGERSIGNALS_H
 
+#include "eventlog.h"
+
 #include <QObject>
+#include <QPointer>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -23,8 +26,13 @@ public:
     // connects nothing.
     bool connectTo(const ICloudDiskMgr *manager, QString *error);
 
+    // Where every signal is recorded, straight from its arguments; none
+    // before this is called.
+    void setEventLog(EventLog *log);
+
 signals:
-    // One manager signal, with its arguments.
+    // One manager signal, with its arguments; put together only while
+    // something is connected.
     void received(const QString &name, const QVariantList &args);
     void hideRequested();
 
@@ -45,7 +53,9 @@ public slots:
     void imageShowRequested(QString imageData);
 
 private:
-    void report(const char *name, const QVariantList &args);
+    void report(const char *name, std::initializer_list<EventLog::Arg> args);
+
+    QPointer<EventLog> m_log;
 };
 
 #endif // MANAGERSIGNALS_H

@@ -3,17 +3,25 @@
 #include "localclock.h"
 #include "pluginevents.h"
 
+#include "asciirun.h"
+#include "wholewrite.h"
+
 #include <QFile>
+#include <QStringView>
 
 #include <cerrno>
-#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace MessageLog {
 namespace {
 
 // The message handler is a plain function, so it finds its file here.
-FILE *g_logFile = stderr;
+int g_logFd = STDERR_FILENO;
 std::function<void(const QJsonObject &)> g_pluginEventSink;
 
 const char *levelName(QtMsgType type)
@@ -33,30 +41,108 @@ const char *levelName(QtMsgType type)
     return "unknown";
 }
 
-// One message is one line of the log, whatever it holds: line breaks
-// (the web engine writes whole reports in one message) become "\n".
-QString oneLine(QString text)
+// Latin-1 names (the source file and function) as UTF-8: nearly always
+// plain ASCII, which goes in one piece.
+void appendLatin1(std::string &out, const char *text)
 {
-    // Most messages have none; texts of megabytes pass through the log.
-    if (!text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
-        return text;
-    text.replace(QLatin1String("\r\n"), QLatin1String("\\n"));
-    text.replace(QLatin1Char('\n'), QLatin1String("\\n"));
-    text.replace(QLatin1Char('\r'), QLatin1String("\\n"));
-    return text;
+    const size_t size = std::strlen(text);
+    unsigned char high = 0;
+    for (size_t i = 0; i < size; ++i)
+        high |= static_cast<unsigned char>(text[i]);
+    if (high < 0x80) {
+        out.append(text, size);
+        return;
+    }
+    for (size_t i = 0; i < size; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            out += char(c);
+        } else {
+            out += char(0xc0 | (c >> 6));
+            out += char(0x80 | (c & 0x3f));
+        }
+    }
 }
+
+// One message is one line of the log, whatever it holds: line breaks
+// (the web engine writes whole reports in one message) become "\n", a
+// "\r\n" one of them.
+void appendOneLine(std::string &out, QStringView text)
+{
+    const char16_t *p = reinterpret_cast<const char16_t *>(text.utf16());
+    const char16_t *const end = p + text.size();
+    while (p != end) {
+        p = appendAsciiRun(out, p, end, true);
+        if (p == end)
+            break;
+        if (*p == '\r' || *p == '\n') {
+            out += "\\n";
+            p += *p == '\r' && p + 1 != end && p[1] == '\n' ? 2 : 1;
+        } else if (*p < 0x80) {
+            out += char(*p++);
+        } else {
+            // Everything up to the next ASCII character as QString::toUtf8()
+            // writes it (pairs of surrogates stay together).
+            const char16_t *run = p;
+            while (p != end && *p >= 0x80)
+                ++p;
+            const QByteArray utf8 = QStringView(run, p - run).toUtf8();
+            out.append(utf8.constData(), size_t(utf8.size()));
+        }
+    }
+}
+
+// The line of one message, in a buffer each thread keeps for its next line:
+// "<time> <level> <file>:<line> <function>: <message>".
+void formatLine(std::string &line, QtMsgType type, const QMessageLogContext &context,
+                const QString &message)
+{
+    line.clear();
+    line.reserve(size_t(message.size()) + 160);
+    LocalClock::appendIsoStamp(line);
+    line += ' ';
+    line += levelName(type);
+    line += ' ';
+    appendLatin1(line, context.file ? context.file : "?");
+    line += ':';
+    line += std::to_string(context.line);
+    line += ' ';
+    appendLatin1(line, context.function ? context.function : "?");
+    line += ": ";
+    appendOneLine(line, message);
+    line += '\n';
+}
+
+// Lines up to this size keep their buffer for the next one; a longer one's
+// memory goes back at once, for the event log's line of the same text.
+const size_t kKeptBufferBytes = 64 * 1024;
+
+// Each thread's line buffer. The pointer is plain memory, so that a message
+// logged while the thread ends (after the owner below is gone) still finds
+// out that it has to use a buffer of its own.
+std::string *const kBufferGone = reinterpret_cast<std::string *>(1);
+thread_local std::string *t_lineBuffer = nullptr;
+
+struct LineBufferOwner
+{
+    ~LineBufferOwner()
+    {
+        delete t_lineBuffer;
+        t_lineBuffer = kBufferGone;
+    }
+};
 
 void writeLine(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    const QByteArray line = QStringLiteral("%1 %2 %3:%4 %5: %6\n")
-                                .arg(LocalClock::isoStamp(), QLatin1String(levelName(type)),
-                                     QLatin1String(context.file ? context.file : "?"),
-                                     QString::number(context.line),
-                                     QLatin1String(context.function ? context.function : "?"),
-                                     oneLine(message))
-                                .toUtf8();
-    std::fwrite(line.constData(), 1, size_t(line.size()), g_logFile);
-    std::fflush(g_logFile);
+    thread_local LineBufferOwner owner;
+    std::string ownLine;
+    if (!t_lineBuffer)
+        t_lineBuffer = new std::string;
+    std::string &line = t_lineBuffer == kBufferGone ? ownLine : *t_lineBuffer;
+    formatLine(line, type, context, message);
+    writeWhole(g_logFd, line);
+    if (line.capacity() > kKeptBufferBytes)
+        std::string().swap(line);
     QJsonObject event;
     if (g_pluginEventSink && PluginEvents::parse(context.category, type, message, &event))
         g_pluginEventSink(event);
@@ -69,13 +155,14 @@ void writeLine(QtMsgType type, const QMessageLogContext &context, const QString 
 bool install(const QString &fileName, QString *error)
 {
     if (!fileName.isEmpty()) {
-        FILE *file = std::fopen(QFile::encodeName(fileName).constData(), "w");
-        if (!file) {
+        const int fd = ::open(QFile::encodeName(fileName).constData(),
+                              O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (fd < 0) {
             *error = QStringLiteral("option --log: cannot write '%1': %2")
                          .arg(fileName, QString::fromLocal8Bit(std::strerror(errno)));
             return false;
         }
-        g_logFile = file;
+        g_logFd = fd;
     }
     qInstallMessageHandler(writeLine);
     return true;

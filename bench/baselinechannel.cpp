@@ -1,17 +1,21 @@
 // The bare web engine doing what the classroom host does for its pages: one
-// QWebEngineView per page, each with a QWebChannel that publishes one plain
-// object as window.myCloudDiskWindow. No plugin, no host libraries.
+// QWebEngineView per page in tabs, the last one shown, each with a
+// QWebChannel that publishes an object with the bridge's slots as
+// window.myCloudDiskWindow. No plugin, no host libraries.
 //   bench-baseline URL VIEWS [exit-when-loaded]
-// Loads URL in VIEWS views (the first with type=4, the others type=5, 6, …).
-// Prints the page's "bench-result" console lines to standard output and
-// quits when a page's title becomes "bench-done", or, with exit-when-loaded,
-// once every view has loaded.
+// Loads URL in VIEWS views, as the host orders its pages: the shown last one
+// with type=4 ("My CloudDisk"), the others type=5, 6, ... Prints the page's
+// "bench-result" console lines to standard output and quits when a page's
+// title becomes "bench-done"; with exit-when-loaded it prints "bench-loaded"
+// and quits after the work queued when every view had loaded, as the host
+// records its "quit".
 #include "barechannelobject.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QTabWidget>
+#include <QTimer>
 #include <QUrlQuery>
-#include <QVBoxLayout>
 #include <QWebChannel>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -75,10 +79,9 @@ int main(int argc, char **argv)
     const int views = arguments.at(2).toInt();
     const bool exitWhenLoaded = arguments.value(3) == QLatin1String("exit-when-loaded");
 
-    QWidget window;
-    auto *layout = new QVBoxLayout(&window);
+    QTabWidget window;
     int loaded = 0;
-    for (int i = 0; i < views; ++i) {
+    for (int i = views - 1; i >= 0; --i) {
         auto *view = new QWebEngineView(&window);
         auto *page = new ConsolePage(view);
         view->setPage(page);
@@ -91,16 +94,25 @@ int main(int argc, char **argv)
                 QCoreApplication::quit();
         });
         QObject::connect(page, &QWebEnginePage::loadFinished, &app, [&, views](bool) {
-            if (++loaded == views && exitWhenLoaded)
-                QCoreApplication::quit();
+            if (++loaded != views || !exitWhenLoaded)
+                return;
+            // Where the host writes its last record, "quit" for "loaded".
+            QTimer::singleShot(0, &app, [&app] {
+                QTimer::singleShot(0, &app, [] {
+                    std::printf("bench-loaded\n");
+                    std::fflush(stdout);
+                    QCoreApplication::quit();
+                });
+            });
         });
         QUrl url = base;
         QUrlQuery query(url);
         query.addQueryItem(QStringLiteral("type"), QString::number(4 + i));
         url.setQuery(query);
         view->load(url);
-        layout->addWidget(view);
+        window.addTab(view, QString::number(4 + i));
     }
+    window.setCurrentIndex(views - 1);
     window.resize(900, 600);
     window.show();
     return app.exec();

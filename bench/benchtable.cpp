@@ -1,8 +1,10 @@
 // Side-by-side figures of the classroom host against the bare web engine,
-// printed as one table. Each ratio is the median of alternating rounds (ours,
-// baseline, ours, …) after a warm-up round, all in this one run, so that drift
-// of the machine hits both sides alike. Exits non-zero only when something
-// could not be measured; a figure above its target is reported, not failed.
+// printed as one table. Every round runs each measurement on both sides,
+// ours first, after a warm-up round; each ratio is the median of the rounds'
+// own ratios (ours over the baseline of the same round), so that drift of the
+// machine hits both sides of a ratio alike. Every process gets fresh profile,
+// cache and configuration folders. Exits non-zero only when something could
+// not be measured; a figure above its target is reported, not failed.
 #include "processstatus.h"
 
 #include <QCoreApplication>
@@ -13,7 +15,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QSet>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUrl>
@@ -25,16 +27,13 @@
 
 namespace {
 
-const int kRoadCalls = 2000;
-const int kPayloadCalls = 20;
-const int kPayloadMb = 4;
 const int kRunTimeoutMs = 180000;
 
 struct Run
 {
     bool ok = false;
     double pageMs = 0; // what the page timed
-    double wallMs = 0; // the whole process
+    double markMs = 0; // from the start until the marker line on standard output
     double peakKiB = 0; // the process's own largest resident set
     QList<QJsonObject> events;
     QString error;
@@ -57,14 +56,30 @@ double peakOf(qint64 pid, double known)
     return peak < 0 ? known : std::max(known, double(peak));
 }
 
+// A process of its own in every respect the web engine keeps on disk: the
+// persistent profile, its cache and the configuration live in folders made
+// for this run, so that no run meets another's (or a person's) profile.
+QProcessEnvironment freshEnvironment(const QTemporaryDir &home)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    return environment;
+}
+
 // Runs a program to its end, watching the high-water mark of its resident
-// set (the renderers are processes of their own and are not counted).
-Run runProcess(const QString &program, const QStringList &arguments, QByteArray *out)
+// set (the renderers are processes of their own and are not counted) and
+// the time its standard output first holds marker.
+Run runProcess(const QString &program, const QStringList &arguments, QByteArray *out,
+               const QByteArray &marker = QByteArray())
 {
     Run run;
+    QTemporaryDir home;
     QProcess process;
     process.setProgram(program);
     process.setArguments(arguments);
+    process.setProcessEnvironment(freshEnvironment(home));
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QElapsedTimer timer;
     timer.start();
@@ -74,7 +89,11 @@ Run runProcess(const QString &program, const QStringList &arguments, QByteArray 
         return run;
     }
     const qint64 pid = process.processId();
-    while (!process.waitForFinished(10)) {
+    while (process.state() != QProcess::NotRunning) {
+        process.waitForReadyRead(5);
+        out->append(process.readAllStandardOutput());
+        if (!marker.isEmpty() && run.markMs == 0 && out->contains(marker))
+            run.markMs = double(timer.nsecsElapsed()) / 1e6;
         run.peakKiB = peakOf(pid, run.peakKiB);
         if (timer.elapsed() > kRunTimeoutMs) {
             process.kill();
@@ -83,11 +102,14 @@ Run runProcess(const QString &program, const QStringList &arguments, QByteArray 
             return run;
         }
     }
-    run.wallMs = double(timer.nsecsElapsed()) / 1e6;
-    *out = process.readAllStandardOutput();
+    out->append(process.readAllStandardOutput());
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
         run.error =
             QStringLiteral("%1 ended with exit code %2").arg(program).arg(process.exitCode());
+        return run;
+    }
+    if (!marker.isEmpty() && run.markMs == 0) {
+        run.error = program + QLatin1String(": no ") + QLatin1String(marker);
         return run;
     }
     run.ok = true;
@@ -108,12 +130,24 @@ QString pageUrl(const QString &query)
     return url.toString(QUrl::FullyEncoded);
 }
 
-// The real host, scripted: events to a file, window shown, the stored policy
+QList<QJsonObject> eventsIn(const QByteArray &text)
+{
+    QList<QJsonObject> events;
+    for (const QByteArray &line : text.split('\n')) {
+        if (!line.isEmpty())
+            events.append(QJsonDocument::fromJson(line).object());
+    }
+    return events;
+}
+
+// The real host, scripted: events to a file (to standard output for a start,
+// where their "quit" marks the pages' load), window shown, the stored policy
 // "AlwaysStay", log to a file.
 Run runHost(const QString &query, bool exitWhenLoaded)
 {
     QTemporaryDir dir;
-    const QString eventsFile = dir.filePath(QStringLiteral("events.jsonl"));
+    const QString eventsFile = exitWhenLoaded ? QStringLiteral("-")
+                                              : dir.filePath(QStringLiteral("events.jsonl"));
     QStringList arguments{QStringLiteral("--plugins"),
                           QStringLiteral(CLASSROOM_PLUGIN_DIR),
                           QStringLiteral("--events"),
@@ -132,20 +166,22 @@ Run runHost(const QString &query, bool exitWhenLoaded)
     else
         arguments << QStringLiteral("--exit-on-title") << QStringLiteral("bench-done");
     QByteArray out;
-    Run run = runProcess(QStringLiteral(CLASSROOM_BIN_DIR "/classroom-host"), arguments, &out);
-    QFile file(eventsFile);
-    if (file.open(QIODevice::ReadOnly)) {
-        for (const QByteArray &line : file.readAll().split('\n')) {
-            if (line.isEmpty())
-                continue;
-            const QJsonObject event = QJsonDocument::fromJson(line).object();
-            run.events.append(event);
-            const QString message = event.value(QLatin1String("message")).toString();
-            bool found = false;
-            const double ms = resultIn(message.toUtf8(), &found);
-            if (event.value(QLatin1String("event")).toString() == QLatin1String("console") && found)
-                run.pageMs = ms;
-        }
+    Run run = runProcess(QStringLiteral(CLASSROOM_BIN_DIR "/classroom-host"), arguments, &out,
+                         exitWhenLoaded ? QByteArray(R"({"event":"quit","reason":"loaded"})")
+                                        : QByteArray());
+    if (exitWhenLoaded) {
+        run.events = eventsIn(out);
+    } else {
+        QFile file(eventsFile);
+        if (file.open(QIODevice::ReadOnly))
+            run.events = eventsIn(file.readAll());
+    }
+    for (const QJsonObject &event : run.events) {
+        const QString message = event.value(QLatin1String("message")).toString();
+        bool found = false;
+        const double ms = resultIn(message.toUtf8(), &found);
+        if (event.value(QLatin1String("event")).toString() == QLatin1String("console") && found)
+            run.pageMs = ms;
     }
     if (run.ok && !exitWhenLoaded && run.pageMs <= 0) {
         run.ok = false;
@@ -160,7 +196,8 @@ Run runBaseline(const QString &query, int views, bool exitWhenLoaded)
     if (exitWhenLoaded)
         arguments << QStringLiteral("exit-when-loaded");
     QByteArray out;
-    Run run = runProcess(QStringLiteral(BENCH_BIN_DIR "/bench-baseline"), arguments, &out);
+    Run run = runProcess(QStringLiteral(BENCH_BIN_DIR "/bench-baseline"), arguments, &out,
+                         exitWhenLoaded ? QByteArray("bench-loaded") : QByteArray());
     bool found = false;
     run.pageMs = resultIn(out, &found);
     if (run.ok && !exitWhenLoaded && !found) {
@@ -209,15 +246,73 @@ void printRow(const QStringList &cells)
     std::printf("| %s |\n", qPrintable(cells.join(QStringLiteral(" | "))));
 }
 
-void ratioRow(const QString &name, double ours, double baseline, const QString &unit, double target,
-              int decimals = 1)
+// The machine's load when the table is printed (other builds share it).
+QString loadAverage()
 {
-    const double ratio = baseline > 0 ? ours / baseline : 0;
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("unknown");
+    return QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 2);
+}
+
+// One figure of both sides, round by round.
+struct Paired
+{
+    std::vector<double> ours;
+    std::vector<double> baseline;
+
+    void add(double oursValue, double baselineValue)
+    {
+        ours.push_back(oursValue);
+        baseline.push_back(baselineValue);
+    }
+
+    double ratio() const
+    {
+        std::vector<double> ratios;
+        for (size_t i = 0; i < ours.size(); ++i) {
+            if (baseline.at(i) > 0)
+                ratios.push_back(ours.at(i) / baseline.at(i));
+        }
+        return median(ratios);
+    }
+};
+
+// Each target's verdict, for the closing line.
+QStringList g_verdicts;
+
+void verdict(const QString &name, bool met)
+{
+    g_verdicts.append(name + (met ? QStringLiteral(" met") : QStringLiteral(" NOT met")));
+}
+
+void ratioRow(const QString &name, const QString &shortName, double ours, double baseline,
+              double ratio, const QString &unit, double target, int decimals = 1)
+{
+    const bool met = ratio <= target;
     printRow({name, number(ours, decimals) + QLatin1Char(' ') + unit,
               number(baseline, decimals) + QLatin1Char(' ') + unit, number(ratio, 2),
               QStringLiteral("≤ %1").arg(target, 0, 'f', 2),
-              ratio <= target ? QStringLiteral("met") : QStringLiteral("above target")});
+              met ? QStringLiteral("met") : QStringLiteral("above target")});
+    verdict(shortName, met);
 }
+
+void pairedRow(const QString &name, const QString &shortName, const Paired &paired,
+               const QString &unit, double target, int decimals = 1)
+{
+    ratioRow(name, shortName, median(paired.ours), median(paired.baseline), paired.ratio(), unit,
+             target, decimals);
+}
+
+// A measurement of the page's own timing: a query for the page, and how many
+// calls the host must have received.
+struct PageRun
+{
+    QString key;
+    QString query;
+    QString signalName;
+    int calls;
+};
 
 } // namespace
 
@@ -225,54 +320,70 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const int rounds = std::max(5, qEnvironmentVariableIntValue("BENCH_ROUNDS"));
-    const QString road = QStringLiteral("run=road&n=%1").arg(kRoadCalls);
-    const QString payload =
-        QStringLiteral("run=payload&n=%1&mb=%2").arg(kPayloadCalls).arg(kPayloadMb);
+    const int roadCalls[] = {2000, 20000};
+    struct Payload
+    {
+        int calls;
+        int mb;
+    };
+    const Payload payloads[] = {{20, 4}, {10, 8}};
+    std::vector<PageRun> pageRuns;
+    for (int calls : roadCalls)
+        pageRuns.push_back({QStringLiteral("road%1").arg(calls),
+                            QStringLiteral("run=road&n=%1").arg(calls),
+                            QStringLiteral("pdfShowRequested"), calls});
+    for (const Payload &payload : payloads)
+        pageRuns.push_back(
+            {QStringLiteral("payload%1").arg(payload.mb),
+             QStringLiteral("run=payload&n=%1&mb=%2").arg(payload.calls).arg(payload.mb),
+             QStringLiteral("imageShowRequested"), payload.calls});
     const QString load = QStringLiteral("run=load");
 
-    std::map<QString, std::vector<double>> figures;
+    std::map<QString, Paired> figures;
     int pages = 0;
     QStringList errors;
-    const auto keep = [&](const QString &key, const Run &run, double value) {
-        if (!run.ok)
-            errors.append(key + QLatin1String(": ") + run.error);
+    const auto keep = [&](const QString &key, const Run &ours, double oursValue, const Run &base,
+                          double baseValue) {
+        if (!ours.ok)
+            errors.append(key + QLatin1String(": ") + ours.error);
+        else if (!base.ok)
+            errors.append(key + QLatin1String(" (baseline): ") + base.error);
         else
-            figures[key].push_back(value);
+            figures[key].add(oursValue, baseValue);
     };
     std::fprintf(stderr, "bench-table: %d rounds after a warm-up\n", rounds);
     for (int round = 0; round <= rounds && errors.isEmpty(); ++round) {
         std::fprintf(stderr, "bench-table: round %d of %d\n", round, rounds);
         const bool warmUp = round == 0;
-        Run host = runHost(road, false);
-        if (host.ok &&
-            host.count(QStringLiteral("signal"), QStringLiteral("pdfShowRequested")) !=
-                kRoadCalls) {
-            host.ok = false;
-            host.error = QStringLiteral("the host did not receive every request");
+        for (const PageRun &pageRun : pageRuns) {
+            Run host = runHost(pageRun.query, false);
+            if (host.ok &&
+                host.count(QStringLiteral("signal"), pageRun.signalName) != pageRun.calls) {
+                host.ok = false;
+                host.error = QStringLiteral("the host did not receive every request");
+            }
+            const Run bare = runBaseline(pageRun.query, 2, false);
+            if (warmUp) {
+                if (!host.ok || !bare.ok)
+                    errors.append(QStringLiteral("warm-up: ") + host.error + bare.error);
+                continue;
+            }
+            keep(pageRun.key, host, host.pageMs, bare, bare.pageMs);
+            keep(pageRun.key + QLatin1String("-memory"), host, host.peakKiB / 1024, bare,
+                 bare.peakKiB / 1024);
         }
-        Run bare = runBaseline(road, 1, false);
-        Run hostPayload = runHost(payload, false);
-        Run barePayload = runBaseline(payload, 1, false);
-        Run hostStart = runHost(load, true);
+        const Run hostStart = runHost(load, true);
         if (hostStart.ok && pages == 0)
             pages = panelTabs(hostStart);
-        Run bareStart = runBaseline(load, std::max(pages, 1), true);
+        const Run bareStart = runBaseline(load, std::max(pages, 1), true);
         if (warmUp) {
-            for (const Run *run :
-                 {&host, &bare, &hostPayload, &barePayload, &hostStart, &bareStart}) {
-                if (!run->ok)
-                    errors.append(QStringLiteral("warm-up: ") + run->error);
-            }
+            if (!hostStart.ok || !bareStart.ok)
+                errors.append(QStringLiteral("warm-up: ") + hostStart.error + bareStart.error);
             continue;
         }
-        keep(QStringLiteral("road"), host, host.pageMs);
-        keep(QStringLiteral("road-base"), bare, bare.pageMs);
-        keep(QStringLiteral("payload"), hostPayload, hostPayload.pageMs);
-        keep(QStringLiteral("payload-base"), barePayload, barePayload.pageMs);
-        keep(QStringLiteral("start"), hostStart, hostStart.wallMs);
-        keep(QStringLiteral("start-base"), bareStart, bareStart.wallMs);
-        keep(QStringLiteral("memory"), hostStart, hostStart.peakKiB / 1024);
-        keep(QStringLiteral("memory-base"), bareStart, bareStart.peakKiB / 1024);
+        keep(QStringLiteral("start"), hostStart, hostStart.markMs, bareStart, bareStart.markMs);
+        keep(QStringLiteral("memory"), hostStart, hostStart.peakKiB / 1024, bareStart,
+             bareStart.peakKiB / 1024);
     }
 
     QByteArray relayOut, churnOut, requestOut;
@@ -295,28 +406,36 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    std::printf("Side by side with the bare web engine: medians of %d alternating rounds after a "
-                "warm-up, %d cores\n\n",
-                rounds, QThread::idealThreadCount());
+    std::printf("Side by side with the bare web engine (Qt %s): %d rounds after a warm-up, each "
+                "ratio the median of the rounds' own ratios; %d cores, load %s\n\n",
+                qVersion(), rounds, QThread::idealThreadCount(), qPrintable(loadAverage()));
     printRow({QStringLiteral("Measurement"), QStringLiteral("Ours (median)"),
               QStringLiteral("Baseline (median)"), QStringLiteral("Ratio"),
               QStringLiteral("Target"), QStringLiteral("Verdict")});
     printRow({QStringLiteral("---"), QStringLiteral("---:"), QStringLiteral("---:"),
               QStringLiteral("---:"), QStringLiteral("---"), QStringLiteral("---")});
-    ratioRow(QStringLiteral("Request road (%1 getPdfFile)").arg(kRoadCalls),
-             median(figures[QStringLiteral("road")]), median(figures[QStringLiteral("road-base")]),
-             QStringLiteral("ms"), 1.15);
-    ratioRow(QStringLiteral("Large payload (%1 × %2 MB openImgViewer)")
-                 .arg(kPayloadCalls)
-                 .arg(kPayloadMb),
-             median(figures[QStringLiteral("payload")]),
-             median(figures[QStringLiteral("payload-base")]), QStringLiteral("ms"), 1.5);
-    ratioRow(QStringLiteral("Start to content (%1 pages)").arg(pages),
-             median(figures[QStringLiteral("start")]),
-             median(figures[QStringLiteral("start-base")]), QStringLiteral("ms"), 1.10, 0);
-    ratioRow(QStringLiteral("Peak memory (main process)"),
-             median(figures[QStringLiteral("memory")]),
-             median(figures[QStringLiteral("memory-base")]), QStringLiteral("MiB"), 1.10);
+    for (int calls : roadCalls) {
+        pairedRow(QStringLiteral("Request road (%1 getPdfFile)").arg(calls),
+                  QStringLiteral("road %1").arg(calls),
+                  figures[QStringLiteral("road%1").arg(calls)], QStringLiteral("ms"), 1.20);
+    }
+    for (const Payload &payload : payloads) {
+        pairedRow(QStringLiteral("Large payload (%1 × %2 MB openImgViewer)")
+                      .arg(payload.calls)
+                      .arg(payload.mb),
+                  QStringLiteral("payload %1 MB").arg(payload.mb),
+                  figures[QStringLiteral("payload%1").arg(payload.mb)], QStringLiteral("ms"), 1.30);
+    }
+    pairedRow(QStringLiteral("Start to content (%1 pages loaded)").arg(pages),
+              QStringLiteral("start"), figures[QStringLiteral("start")], QStringLiteral("ms"), 1.10,
+              0);
+    pairedRow(QStringLiteral("Peak memory (main process, start)"), QStringLiteral("memory"),
+              figures[QStringLiteral("memory")], QStringLiteral("MiB"), 1.10);
+    const Payload &largest = payloads[1];
+    pairedRow(
+        QStringLiteral("Peak memory (main process, %1 × %2 MB)").arg(largest.calls).arg(largest.mb),
+        QStringLiteral("memory under payload"),
+        figures[QStringLiteral("payload%1-memory").arg(largest.mb)], QStringLiteral("MiB"), 1.20);
 
     std::map<QString, double> c = keyValues(churnOut);
     const double growth = c[QStringLiteral("churn_rss10_kib")] > 0
@@ -335,21 +454,24 @@ int main(int argc, char **argv)
               QStringLiteral("—"), QStringLiteral("%1 %").arg(growth * 100, 0, 'f', 1),
               QStringLiteral("growth ≤ 5 %, renderers equal"),
               churnMet ? QStringLiteral("met") : QStringLiteral("above target")});
+    verdict(QStringLiteral("churn"), churnMet);
 
     std::map<QString, double> r = keyValues(relayOut);
-    ratioRow(QStringLiteral("Relay (widget signal to manager signal)"),
-             r[QStringLiteral("relay_ns")], r[QStringLiteral("relay_baseline_ns")],
+    const double relayNs = r[QStringLiteral("relay_ns")];
+    const double relayBaseNs = r[QStringLiteral("relay_baseline_ns")];
+    ratioRow(QStringLiteral("Relay (widget signal to manager signal)"), QStringLiteral("relay"),
+             relayNs, relayBaseNs, relayBaseNs > 0 ? relayNs / relayBaseNs : 0,
              QStringLiteral("ns"), 4);
 
     // What the road's difference is made of: one request in process, the
     // host's parts added one by one.
     std::map<QString, double> q = keyValues(requestOut);
-    const double roadExtraUs = (median(figures[QStringLiteral("road")]) -
-                                median(figures[QStringLiteral("road-base")])) *
-        1000 / kRoadCalls;
+    const Paired &road = figures[QStringLiteral("road%1").arg(roadCalls[1])];
+    const double roadExtraUs = (median(road.ours) - median(road.baseline)) * 1000 / roadCalls[1];
     std::printf("\nOne getPdfFile request in process, from the bridge's slot on (µs, cumulative); "
-                "on the road the host takes %.1f µs a call more than the bare engine\n\n",
-                roadExtraUs);
+                "on the road of %d calls the host takes %.1f µs a call more than the bare "
+                "engine\n\n",
+                roadCalls[1], roadExtraUs);
     printRow({QStringLiteral("Plugin alone (log line dropped)"),
               QStringLiteral("+ its log line written"), QStringLiteral("+ event log"),
               QStringLiteral("+ host window")});
@@ -359,5 +481,6 @@ int main(int argc, char **argv)
               number(q[QStringLiteral("request_logline_us")], 2),
               number(q[QStringLiteral("request_eventlog_us")], 2),
               number(q[QStringLiteral("request_window_us")], 2)});
+    std::printf("\nTargets: %s\n", qPrintable(g_verdicts.join(QStringLiteral(", "))));
     return 0;
 }

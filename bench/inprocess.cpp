@@ -202,7 +202,7 @@ int request()
     UiLanguage language;
     HostWindow window(&language);
     window.show();
-    QObject::connect(&events, &EventLog::recorded, &window, &HostWindow::addEvent);
+    QObject::connect(&events, &EventLog::summarized, &window, &HostWindow::addSummary);
     std::printf("request_window_us %.2f\n", requestMicroseconds(bridge));
     qInstallMessageHandler(dropInfo);
     manager.destroyCloudDisk();

@@ -1,6 +1,7 @@
 #ifndef CLOUDDISKLOG_H
 #define CLOUDDISKLOG_H
 
+#include <QDebug>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
@@ -15,6 +16,86 @@ Q_DECLARE_LOGGING_CATEGORY(lcCloudDisk)
 // The page widget's own lines start with this, as the host's support tools
 // expect.
 const char kCloudDiskLogPrefix[] = "---classroom clouddisk print:";
+
+// The page widget's entry line for a request from the page: "@@@@@" and
+// the request's arguments, separated by spaces, as QDebug writes them (texts
+// quoted). The line is put together in one text and handed to Qt's message
+// output, as QDebug does in the end, without QDebug's stream per line, and
+// a text of printable ASCII without '"' or '\\' (an image handed over as a
+// data address: megabytes) goes between plain quotes without QDebug's look at
+// every character, which is the same text. A macro, so that the line names the
+// slot that logs it: qCCloudDiskEntry() << fileId << filename;
+#define qCCloudDiskEntry() \
+    for (bool enabled = lcCloudDisk().isInfoEnabled(); enabled; enabled = false) \
+    CloudDiskEntryLine(QT_MESSAGELOG_FILE, QT_MESSAGELOG_LINE, QT_MESSAGELOG_FUNC)
+
+class CloudDiskEntryLine
+{
+public:
+    CloudDiskEntryLine(const char *file, int line, const char *function)
+        : m_context(file, line, function, lcCloudDisk().categoryName())
+    {
+        // Room for the usual request's texts at once; a longer one grows it.
+        m_text.reserve(kUsualLength);
+        m_text += QLatin1String("@@@@@");
+    }
+    ~CloudDiskEntryLine() { qt_message_output(QtInfoMsg, m_context, m_text); }
+    CloudDiskEntryLine(const CloudDiskEntryLine &) = delete;
+    CloudDiskEntryLine &operator=(const CloudDiskEntryLine &) = delete;
+
+    CloudDiskEntryLine &operator<<(const QString &text)
+    {
+        if (!isPlain(text))
+            return append<QString>(text);
+        m_text.reserve(m_text.size() + text.size() + 3);
+        m_text += QLatin1String(" \"");
+        m_text += text;
+        m_text += QLatin1Char('"');
+        return *this;
+    }
+    CloudDiskEntryLine &operator<<(int value) { return append(value); }
+    CloudDiskEntryLine &operator<<(bool value) { return append(value); }
+
+    // Whether QDebug writes the text unchanged between its quotes.
+    static bool isPlain(const QString &text)
+    {
+        const ushort *chars = text.utf16();
+        const int size = text.size();
+        // Blocks without an early exit, which the compiler turns into vector
+        // instructions; the rest one by one.
+        const int kBlock = 64;
+        int i = 0;
+        for (; i + kBlock <= size; i += kBlock) {
+            unsigned odd = 0;
+            for (int k = 0; k < kBlock; ++k)
+                odd |= unsigned(isOdd(chars[i + k]));
+            if (odd)
+                return false;
+        }
+        for (; i < size; ++i) {
+            if (isOdd(chars[i]))
+                return false;
+        }
+        return true;
+    }
+
+private:
+    static const int kUsualLength = 160;
+
+    static bool isOdd(ushort c) { return c < 0x20 || c > 0x7e || c == '"' || c == '\\'; }
+
+    // Anything else as QDebug writes it, quoting and all.
+    template<typename T>
+    CloudDiskEntryLine &append(const T &value)
+    {
+        m_text += QLatin1Char(' ');
+        QDebug(&m_text).nospace() << value;
+        return *this;
+    }
+
+    QMessageLogContext m_context;
+    QString m_text;
+};
 
 // A failure or a recovery step, as one warning line "<kind> <compact JSON
 // object>": readable in the host's log, and plain enough for a host to file

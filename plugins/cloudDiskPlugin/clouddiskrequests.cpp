@@ -133,7 +133,7 @@ void showEdbLater(const QString &fileId, const QString &fileUrl, const QString &
 void CloudDiskWidget::getPptId(QString pptId, QString pptName, QString width, QString height,
                                QString totalPage)
 {
-    qCInfo(lcCloudDisk) << "@@@@@" << pptId << pptName << width << height << totalPage;
+    qCCloudDiskEntry() << pptId << pptName << width << height << totalPage;
     const int pages = totalPage.toInt(nullptr, 10);
     QSize size;
     if (!boundSlideSize(m_minPptWidth, m_maxPptWidth, width.toInt(nullptr, 10),
@@ -149,8 +149,7 @@ void CloudDiskWidget::getPptId(QString pptId, QString pptName, QString width, QS
 void CloudDiskWidget::getH5PptId(QString pptId, QString pptName, int width, int pptHeight,
                                  int totalPage, bool byClick, QString version)
 {
-    qCInfo(lcCloudDisk) << "@@@@@" << pptId << pptName << width << pptHeight << totalPage << byClick
-                        << version;
+    qCCloudDiskEntry() << pptId << pptName << width << pptHeight << totalPage << byClick << version;
     QSize size;
     if (!boundSlideSize(m_minPptWidth, m_maxPptWidth, width, pptHeight, totalPage, &size)) {
         reportRefusal(__func__, kSlideDataRefused);
@@ -167,7 +166,7 @@ void CloudDiskWidget::getH5PptId(QString pptId, QString pptName, int width, int 
 void CloudDiskWidget::getVideoFile(QString fileId, QString filename, QString fileUrl,
                                    QString duration, QString resolution)
 {
-    qCInfo(lcCloudDisk) << "@@@@@" << fileId << filename << fileUrl << duration << resolution;
+    qCCloudDiskEntry() << fileId << filename << fileUrl << duration << resolution;
     emit videoShowRequested(fileId, filename, fileUrl, videoSize(resolution));
     onHideCloudDisk();
 }
@@ -175,21 +174,21 @@ void CloudDiskWidget::getVideoFile(QString fileId, QString filename, QString fil
 void CloudDiskWidget::getAudioFile(QString fileId, QString filename, QString fileUrl,
                                    QString duration, QString title)
 {
-    qCInfo(lcCloudDisk) << "@@@@@" << fileId << filename << fileUrl << duration << title;
+    qCCloudDiskEntry() << fileId << filename << fileUrl << duration << title;
     emit audioShowRequested(fileId, filename, fileUrl, title);
     onHideCloudDisk();
 }
 
 void CloudDiskWidget::getPdfFile(QString fileId, QString filename, QString pdfFileUrl)
 {
-    qCInfo(lcCloudDisk) << "@@@@@" << fileId << filename << pdfFileUrl;
+    qCCloudDiskEntry() << fileId << filename << pdfFileUrl;
     emit pdfShowRequested(fileId, filename, pdfFileUrl);
     onHideCloudDisk();
 }
 
 void CloudDiskWidget::getTextFile(QString fileId, QString filename, QString textFileUrl)
 {
-    qCInfo(lcCloudDisk) << "@@@@@" << fileId << filename << textFileUrl;
+    qCCloudDiskEntry() << fileId << filename << textFileUrl;
     emit textShowRequested(fileId, filename, textFileUrl);
     onHideCloudDisk();
 }
@@ -197,7 +196,7 @@ void CloudDiskWidget::getTextFile(QString fileId, QString filename, QString text
 void CloudDiskWidget::getThirdPartyFile(QString fileId, QString filename, QString appUrl,
                                         QString fileUrl, QString widgetSize)
 {
-    qCInfo(lcCloudDisk) << "@@@@@" << fileId << filename << appUrl << fileUrl << widgetSize;
+    qCCloudDiskEntry() << fileId << filename << appUrl << fileUrl << widgetSize;
     const bool valid = isValidWidgetSize(widgetSize);
     // The panel gets out of the way before the warning box too.
     onHideCloudDisk();
@@ -214,14 +213,14 @@ void CloudDiskWidget::getThirdPartyFile(QString fileId, QString filename, QStrin
 
 void CloudDiskWidget::openEdurl(QString fileId, QString filename, QString content)
 {
-    qCInfo(lcCloudDisk) << "@@@@@" << fileId << filename << content;
+    qCCloudDiskEntry() << fileId << filename << content;
     emit edurlShowRequested(fileId, filename, content);
     onHideCloudDisk();
 }
 
 void CloudDiskWidget::getUrl(QString fileId, QString url)
 {
-    qCInfo(lcCloudDisk) << "@@@@@" << fileId << url;
+    qCCloudDiskEntry() << fileId << url;
     if (refusedInMasterClassroom(this, __func__,
                                  tr("Cannot open image file in double teacher master classroom.")))
         return;
@@ -235,14 +234,14 @@ void CloudDiskWidget::getUrl(QString fileId, QString url)
 
 void CloudDiskWidget::openImgViewer(QString imageData)
 {
-    qCInfo(lcCloudDisk) << "@@@@@" << imageData;
+    qCCloudDiskEntry() << imageData;
     emit imageShowRequested(imageData);
     onHideCloudDisk();
 }
 
 void CloudDiskWidget::getEdbUrl(QString fileId, QString url)
 {
-    qCInfo(lcCloudDisk) << "@@@@@" << fileId << url;
+    qCCloudDiskEntry() << fileId << url;
     if (refusedInMasterClassroom(this, __func__,
                                  tr("Cannot open edb file in double teacher master classroom.")))
         return;
@@ -256,7 +255,7 @@ void CloudDiskWidget::getEdbUrl(QString fileId, QString url)
 
 void CloudDiskWidget::getEdbInfo(QString json)
 {
-    qCInfo(lcCloudDisk) << "@@@@@" << json;
+    qCCloudDiskEntry() << json;
     const QJsonObject info = QJsonDocument::fromJson(json.toUtf8()).object();
     const QString fileId = info.value(QLatin1String("fileId")).toString();
     const QString fileUrl = info.value(QLatin1String("fileUrl")).toString();
@@ -274,7 +273,7 @@ void CloudDiskWidget::getEdbInfo(QString json)
 
 void CloudDiskWidget::getEdtUrl(QString url)
 {
-    qCInfo(lcCloudDisk) << "@@@@@" << url;
+    qCCloudDiskEntry() << url;
     if (url.isEmpty()) {
         reportRefusal(__func__, kEmptyAddressRefused);
         return;

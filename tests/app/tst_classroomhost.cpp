@@ -12,8 +12,11 @@
 #include <QJsonObject>
 #include <QHostAddress>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
+
+#include "testhttpserver.h"
 
 namespace {
 
@@ -27,6 +30,7 @@ struct HostRun
     int exitCode = -1;
     QString stdErr;
     QString log; // the host's --log file
+    QString eventsText; // the --events file
     QList<QJsonObject> events;
     QList<QByteArray> lines; // the event log as written
     // Lines that are not one JSON object opening with its "event" member.
@@ -102,7 +106,9 @@ HostRun runHost(const QStringList &arguments,
     }
     QFile file(eventsFile);
     if (file.open(QIODevice::ReadOnly)) {
-        for (const QByteArray &line : file.readAll().split('\n')) {
+        const QByteArray text = file.readAll();
+        run.eventsText = QString::fromUtf8(text);
+        for (const QByteArray &line : text.split('\n')) {
             if (line.isEmpty())
                 continue;
             run.lines.append(line);
@@ -158,6 +164,8 @@ private slots:
     void failuresInTheLogs();
     void recordedEventsAsDocumented();
     void unreachableServerIsInTheEventLog();
+    void linesAsTheRecordedRun();
+    void killedInAFloodLosesNoLine();
 
 private:
     const HostRun &defaultPageRun();
@@ -857,6 +865,140 @@ void TestClassroomHost::unreachableServerIsInTheEventLog()
     QCOMPARE(first.value(QLatin1String("delayMs")).toInt(), 2000);
     QVERIFY(first.value(QLatin1String("url")).toString().startsWith(address));
     QVERIFY(run.indexOf(QStringLiteral("retry")) > run.indexOf(QStringLiteral("loadFailed")));
+}
+
+// The lines of the recorded run, as the test compares them: the event log
+// with the test data folder's address replaced by DATA; of the host's log
+// the plugin's request lines and the model's, without the time and source
+// file, which other changes move.
+QStringList comparedEvents(const QString &text)
+{
+    QString events = text;
+    events.replace(QUrl::fromLocalFile(QStringLiteral(TEST_DATA_DIR)).toString(),
+                   QStringLiteral("file://DATA"));
+    return events.split(QLatin1Char('\n'));
+}
+
+QStringList comparedLogLines(const QString &text)
+{
+    static const QRegularExpression line(QStringLiteral("^\\S+ (\\w+) \\S+ (.*)$"));
+    QStringList lines;
+    for (const QString &logLine : text.split(QLatin1Char('\n'))) {
+        if (!logLine.contains(QLatin1String("@@@@@")) &&
+            !logLine.contains(QLatin1String(" void Model::")))
+            continue;
+        const QRegularExpressionMatch match = line.match(logLine);
+        lines.append(match.hasMatch() ? match.captured(1) + QLatin1Char(' ') + match.captured(2)
+                                      : logLine);
+    }
+    for (QString &logLine : lines)
+        logLine.replace(QStringLiteral(TEST_DATA_DIR), QStringLiteral("DATA"));
+    return lines;
+}
+
+QString fileText(const QString &fileName)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// Texts that JSON and the log escape, in every request: the event log and
+// the host's log must hold what the host wrote for them before its lines
+// were put together without QJsonDocument and QDebug's quoting.
+void TestClassroomHost::linesAsTheRecordedRun()
+{
+    const HostRun run = runHost({QStringLiteral("--page-url"), testPage("formats.html"),
+                                 QStringLiteral("--policy"), QStringLiteral("AlwaysStay"),
+                                 QStringLiteral("--auto-close-boxes"),
+                                 QStringLiteral("--exit-on-title"), QStringLiteral("done")});
+    QVERIFY2(run.finished && run.exitCode == 0, qPrintable(run.dump()));
+    QVERIFY(run.badLines.isEmpty());
+    const QStringList recordedEvents = comparedEvents(
+        fileText(QStringLiteral(TEST_DATA_DIR "/formats-events.jsonl")));
+    QVERIFY(recordedEvents.size() > 20);
+    QCOMPARE(comparedEvents(run.eventsText), recordedEvents);
+    const QStringList recordedLog = fileText(QStringLiteral(TEST_DATA_DIR "/formats-host.log"))
+                                        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QVERIFY(recordedLog.size() > 15);
+    QCOMPARE(comparedLogLines(run.log), recordedLog);
+}
+
+// The host killed in the middle of a flood: every request the page got an
+// answer for is in the event log, whole and in order, and no line is cut.
+// The server holds back its answers, so that the page waits after each
+// report and the kill finds the host having handled just what was reported:
+// a line still held in a buffer would be missing.
+void TestClassroomHost::killedInAFloodLosesNoLine()
+{
+    TestHttp::LocalHttpServer server(QStringLiteral(TEST_DATA_DIR));
+    server.delayMs = 1000;
+    QVERIFY(server.start());
+    QTemporaryDir dir;
+    const QString eventsFile = dir.filePath(QStringLiteral("events.jsonl"));
+    QProcess process;
+    process.setProgram(QStringLiteral(CLASSROOM_BIN_DIR "/classroom-host"));
+    process.setArguments({QStringLiteral("--plugins"), QStringLiteral(CLASSROOM_PLUGIN_DIR),
+                          QStringLiteral("--events"), eventsFile, QStringLiteral("--log"),
+                          dir.filePath(QStringLiteral("host.log")), QStringLiteral("--policy"),
+                          QStringLiteral("AlwaysStay"), QStringLiteral("--page-url"),
+                          server.url(QStringLiteral("flood.html")).toString(),
+                          QStringLiteral("--timeout"), QString::number(kHostTimeoutMs)});
+    process.start();
+    QVERIFY(process.waitForStarted());
+    // A few waves answered, then the kill, while the page is still sending.
+    QTRY_VERIFY_WITH_TIMEOUT(server.requestsFor(QStringLiteral("answered")).size() >= 4,
+                             kHostTimeoutMs);
+    process.kill();
+    QVERIFY(process.waitForFinished(20000));
+    QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+    int answered = -1;
+    for (const QUrl &report : server.requestsFor(QStringLiteral("answered")))
+        answered = std::max(answered,
+                            QUrlQuery(report).queryItemValue(QStringLiteral("i")).toInt());
+    QVERIFY(answered >= 1000);
+
+    QFile file(eventsFile);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    QVERIFY(text.endsWith('\n'));
+    int next = 0;
+    const QList<QByteArray> lines = text.left(text.size() - 1).split('\n');
+    for (const QByteArray &line : lines) {
+        QJsonParseError error;
+        const QJsonObject event = QJsonDocument::fromJson(line, &error).object();
+        QVERIFY2(error.error == QJsonParseError::NoError && line.startsWith("{\"event\":"),
+                 line.left(300).constData());
+        if (event.value(QLatin1String("name")).toString() != QLatin1String("pdfShowRequested"))
+            continue;
+        const QJsonArray expected{QStringLiteral("flood-%1").arg(next),
+                                  QStringLiteral("Book %1.pdf").arg(next),
+                                  QStringLiteral("pdf/%1.pdf").arg(next)};
+        QCOMPARE(args(event), expected);
+        ++next;
+    }
+    QVERIFY2(
+        next > answered,
+        qPrintable(QStringLiteral("%1 requests logged, %2 answered").arg(next).arg(answered + 1)));
+
+    // The host's log has the plugin's entry line of each, whole, in order.
+    QFile log(dir.filePath(QStringLiteral("host.log")));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QByteArray logText = log.readAll();
+    QVERIFY(logText.endsWith('\n'));
+    int logged = 0;
+    for (const QByteArray &line : logText.split('\n')) {
+        const int at = line.indexOf("@@@@@ \"flood-");
+        if (at < 0)
+            continue;
+        QCOMPARE(line.mid(at),
+                 QStringLiteral("@@@@@ \"flood-%1\" \"Book %1.pdf\" \"pdf/%1.pdf\"")
+                     .arg(logged)
+                     .toUtf8());
+        ++logged;
+    }
+    QVERIFY2(
+        logged > answered,
+        qPrintable(QStringLiteral("%1 entry lines, %2 answered").arg(logged).arg(answered + 1)));
 }
 
 QTEST_MAIN(TestClassroomHost)

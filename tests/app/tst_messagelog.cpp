@@ -71,6 +71,26 @@ void TestMessageLog::oneLinePerMessage_data()
         << int(QtCriticalMsg)
         << QString::fromUtf8("\xe6\x88\x91\xe7\x9a\x84\xe4\xba\x91\xe7\x9b\x98\n.")
         << QString::fromUtf8("\xe6\x88\x91\xe7\x9a\x84\xe4\xba\x91\xe7\x9b\x98\\n.");
+    QTest::newRow("control characters kept") << int(QtInfoMsg) << "a\tb\x01c\x7f \"q\" \\"
+                                             << "a\tb\x01c\x7f \"q\" \\";
+    const QString lone = QStringLiteral("a") + QChar(0xd83d) + QStringLiteral("b") + QChar(0xde00);
+    QTest::newRow("lone surrogates as QString::toUtf8() writes them")
+        << int(QtInfoMsg) << lone << QString::fromUtf8(lone.toUtf8());
+    // Long texts go sixteen characters at a time: breaks and non-ASCII on
+    // each side of a block's edge and past the last whole block.
+    for (int at : {0, 15, 16, 17, 32, 40}) {
+        QString message = QString(45, QLatin1Char('x'));
+        QString logged = message;
+        message[at] = QLatin1Char('\n');
+        logged.replace(at, 1, QStringLiteral("\\n"));
+        QTest::addRow("line feed at %d", at) << int(QtInfoMsg) << message << logged;
+        message[at] = QChar(0x4e2d);
+        QTest::addRow("non-ASCII at %d", at) << int(QtInfoMsg) << message << message;
+    }
+    const QString megabyte = QStringLiteral("data:") + QString(1 << 20, QLatin1Char('A'));
+    QTest::newRow("a megabyte, CR LF at the end")
+        << int(QtInfoMsg) << (megabyte + QStringLiteral("\r\n"))
+        << (megabyte + QStringLiteral("\\n"));
 }
 
 void TestMessageLog::oneLinePerMessage()

@@ -77,6 +77,8 @@ private slots:
     void h5Version_data();
     void h5Version();
     void h5EntryLogKeepsNumbersAndFlag();
+    void entryLineText_data();
+    void entryLineText();
     void alertReachesPage();
     void saveInfoLoadsFolder_data();
     void saveInfoLoadsFolder();
@@ -404,6 +406,62 @@ void TestFileRequests::h5EntryLogKeepsNumbersAndFlag()
                          QStringLiteral("i8"));
     QCOMPARE(m_info->startingWith(QStringLiteral("@@@@@")),
              QStringList(QStringLiteral("@@@@@ \"s3\" \"Deck\" 100 0 3 false \"i8\"")));
+}
+
+void TestFileRequests::entryLineText_data()
+{
+    QTest::addColumn<QString>("text");
+    // The text as the entry line shows it, on Qt 5 and Qt 6 alike.
+    QTest::addColumn<QString>("shown");
+
+    // Long texts take another road through the line than short ones.
+    const QString x200(200, QLatin1Char('x'));
+    for (const QString &tail : {QString(), x200}) {
+        const char *size = tail.isEmpty() ? "short" : "long";
+        const QString quotedTail = tail;
+        QTest::addRow("%s plain", size)
+            << QStringLiteral("data:image/png;base64,iVBO+/=") + tail
+            << QStringLiteral("\"data:image/png;base64,iVBO+/=") + quotedTail + QLatin1Char('"');
+        QTest::addRow("%s quoted", size) << QStringLiteral("say \"hi\"") +
+                tail << QStringLiteral("\"say \\\"hi\\\"") + tail + QLatin1Char('"');
+        QTest::addRow("%s backslashed", size) << QStringLiteral("C:\\dir\\") +
+                tail << QStringLiteral("\"C:\\\\dir\\\\") + tail + QLatin1Char('"');
+        QTest::addRow("%s control characters", size)
+            << QStringLiteral("a\tb\nc\rd\x01\x1f\x7f\b\f") + tail
+            << QStringLiteral("\"a\\tb\\nc\\rd\\u0001\\u001F\\u007F\\b\\f") + tail +
+                QLatin1Char('"');
+        QTest::addRow("%s non-ASCII", size)
+            << QString::fromUtf8("Caf\xc3\xa9 \xe4\xb8\xad\xe6\x96\x87 \xf0\x9f\x98\x80") + tail
+            << QString::fromUtf8("\"Caf\xc3\xa9 \xe4\xb8\xad\xe6\x96\x87 \xf0\x9f\x98\x80") + tail +
+                QLatin1Char('"');
+        QTest::addRow("%s odd character at the end", size)
+            << tail + QStringLiteral("x\"") << QLatin1Char('"') + tail + QStringLiteral("x\\\"\"");
+    }
+    QTest::newRow("empty") << QString() << QStringLiteral("\"\"");
+    QTest::newRow("a megabyte") << QString(1 << 20, QLatin1Char('A'))
+                                << QLatin1Char('"') + QString(1 << 20, QLatin1Char('A')) +
+            QLatin1Char('"');
+}
+
+// The entry line of every request, whatever its texts hold: what QDebug
+// writes for them, in one message from the slot itself.
+void TestFileRequests::entryLineText()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    m_widget->getPdfFile(QStringLiteral("p1"), text, QStringLiteral("pdf/p1.pdf"));
+    const QStringList lines = m_info->startingWith(QStringLiteral("@@@@@"));
+    QCOMPARE(lines.size(), 1);
+    const QString expected = QStringLiteral("@@@@@ \"p1\" ") + shown +
+        QStringLiteral(" \"pdf/p1.pdf\"");
+    QCOMPARE(lines.first(), expected);
+    QString byQDebug;
+    QDebug(&byQDebug) << "@@@@@" << QStringLiteral("p1") << text << QStringLiteral("pdf/p1.pdf");
+    // A message drops the space after the last item; a stream into a text keeps it.
+    byQDebug.chop(1);
+    QCOMPARE(lines.first(), byQDebug);
+    QCOMPARE(m_info->functions.value(m_info->lines.indexOf(lines.first())),
+             QStringLiteral("void CloudDiskWidget::getPdfFile(QString, QString, QString)"));
 }
 
 // The whole road from a page's script: the bridge, the widget, and the alert
