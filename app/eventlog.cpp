@@ -8,6 +8,7 @@
 #include <QMetaMethod>
 
 #include <cerrno>
+#include <cstdio>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -106,7 +107,12 @@ bool EventLog::open(const QString &fileName, QString *error)
 
 void EventLog::writeLine()
 {
-    writeWhole(m_fd, m_line);
+    // A log that lost a line says so once, and the run's exit code tells.
+    if (!m_writeFailed && !writeWhole(m_fd, m_line)) {
+        m_writeFailed = true;
+        std::fprintf(stderr, "classroom-host: cannot write the event log: %s\n",
+                     qPrintable(qt_error_string(errno)));
+    }
     if (m_line.capacity() > kKeptBufferBytes)
         std::string().swap(m_line);
 }
@@ -184,6 +190,11 @@ void EventLog::recordSignal(const char *name, std::initializer_list<Arg> args)
         summary += QLatin1Char(')');
         emit summarized(summary);
     }
+}
+
+bool EventLog::writeFailed() const
+{
+    return m_writeFailed;
 }
 
 void EventLog::recordQuit(const QString &reason)

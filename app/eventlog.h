@@ -63,6 +63,9 @@ public:
     void recordSignal(const char *name, std::initializer_list<Arg> args);
     // The last record; nothing is written after it.
     void recordQuit(const QString &reason);
+    // True once a line could not be written in full (a full disk, a closed
+    // pipe); the first failure is reported on standard error.
+    bool writeFailed() const;
 
     // Texts as strings, integers as numbers, sizes as [width, height].
     static QJsonValue toJson(const QVariant &value);
@@ -82,6 +85,7 @@ private:
     int m_fd = -1;
     bool m_ownsFd = false;
     bool m_closed = false;
+    bool m_writeFailed = false;
 };
 
 #endif // EVENTLOG_H

@@ -192,7 +192,9 @@ const KnownOption kOptions[] = {
          return true;
      },
      nullptr},
-    {"timeout", "MS", "quit after MS milliseconds with exit code 3",
+    {"timeout", "MS",
+     "quit MS milliseconds after the start with exit code 3; exit code 4 if the start or "
+     "the run hangs (the line on stderr says where)",
      [](HostOptions *o, const QString &v) {
          return toInt(v, 1, std::numeric_limits<int>::max(), &o->timeoutMs);
      },
@@ -407,6 +409,8 @@ QString HostOptions::helpText(const QStringList &languages)
         "  0  done (the window was closed, or a scripted run ended as asked)\n"
         "  1  the screenshot could not be taken or saved\n"
         "  2  bad start: an option, the plugins, the event log or the log\n"
-        "  3  time-out (--timeout)\n");
+        "  3  time-out (--timeout)\n"
+        "  4  the start or the run hung past --timeout (a line on stderr says where)\n"
+        "  5  the event log or the host's log could not take a line\n");
     return text;
 }

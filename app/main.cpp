@@ -10,6 +10,7 @@
 #include "messagelog.h"
 #include "panelhost.h"
 #include "scriptedrun.h"
+#include "startwatchdog.h"
 #include "uilanguage.h"
 #include "webprofile.h"
 
@@ -23,12 +24,14 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 #include <QWebEngineProfile>
 #include <QUrlQuery>
 
+#include <csignal>
 #include <cstdio>
 
 #ifdef __GLIBC__
@@ -38,6 +41,8 @@
 namespace {
 
 const int kStartErrorExitCode = 2;
+// A run that went as asked but could not write its event log or host log.
+const int kLogWriteExitCode = 5;
 const char kDefaultPage[] = "qrc:/clouddisk-page/index.html";
 
 int startError(const QString &message)
@@ -126,6 +131,15 @@ void keepLargeBuffersForReuse()
 #endif
 }
 
+// A run whose logs lost lines has not succeeded, whatever else happened.
+int withLogFailures(int exitCode, const EventLog &events)
+{
+    if (!events.writeFailed() && !MessageLog::writeFailed())
+        return exitCode;
+    std::fputs("classroom-host: the run's logs are incomplete\n", stderr);
+    return exitCode != 0 ? exitCode : kLogWriteExitCode;
+}
+
 // The event log goes before main() returns; no plugin line may reach it after.
 struct PluginEventSinkGuard
 {
@@ -136,7 +150,11 @@ struct PluginEventSinkGuard
 
 int main(int argc, char **argv)
 {
+    QElapsedTimer sinceStart;
+    sinceStart.start();
     keepLargeBuffersForReuse();
+    // A closed pipe for a log is a failed write to report, not the end.
+    std::signal(SIGPIPE, SIG_IGN);
     // Options first, so that --help and bad options need no display.
     HostOptions options;
     QString error;
@@ -152,6 +170,10 @@ int main(int argc, char **argv)
     }
     if (!options.check(UiLanguage::available(), &error))
         return startError(error);
+    StartWatchdog watchdog;
+    if (options.timeoutMs > 0)
+        watchdog.start(options.timeoutMs);
+    watchdog.setPhase(QStringLiteral("opening the display and the logs"));
     // The log first, so that it holds the application's own start-up lines.
     if (!MessageLog::install(options.logFile, &error))
         return startError(error);
@@ -181,6 +203,10 @@ int main(int argc, char **argv)
     QWebEngineProfile *const webProfile = WebProfile::setUp(options, &app);
 
     // A scripted run starts from clean settings unless it names its own.
+    watchdog.setPhase(
+        options.settingsFile.isEmpty()
+            ? QStringLiteral("reading the settings")
+            : QStringLiteral("reading the settings file %1").arg(options.settingsFile));
     QTemporaryDir settingsDir;
     if (!options.settingsFile.isEmpty())
         OruSettings::setFilePath(options.settingsFile);
@@ -205,9 +231,13 @@ int main(int argc, char **argv)
     ExtensionSystem::PluginManager pluginManager;
     const QString pluginDir = options.pluginDir.isEmpty() ? HostPaths::pluginDir()
                                                           : options.pluginDir;
+    watchdog.setPhase(
+        QStringLiteral("loading the plugins of %1 (the log names the file)").arg(pluginDir));
     pluginManager.loadPlugins(pluginDir);
     recordPlugins(pluginManager, &events);
+    watchdog.setPhase(QStringLiteral("initialising the plugins"));
     pluginManager.initializePlugins();
+    watchdog.setPhase(QStringLiteral("opening the cloud disk panel"));
 
     auto *manager = ExtensionSystem::PluginManager::getObject<ICloudDiskMgr>();
     if (!manager) {
@@ -234,8 +264,9 @@ int main(int argc, char **argv)
         run.setExitTitle(options.exitOnTitle);
     if (options.exitWhenLoaded)
         run.setExitWhenLoaded();
+    // The time limit counts from the start.
     if (options.timeoutMs > 0)
-        run.setTimeout(options.timeoutMs);
+        run.setTimeout(int(qMax<qint64>(1, options.timeoutMs - sinceStart.elapsed())));
     if (!options.screenshotFile.isEmpty())
         run.setScreenshotFile(options.screenshotFile);
 
@@ -247,13 +278,15 @@ int main(int argc, char **argv)
 
     QObject::connect(&app, &QApplication::lastWindowClosed, &run,
                      [&run] { run.finish(QStringLiteral("closed"), 0); });
+    watchdog.setRunning();
     const int exitCode = app.exec();
 
     // The panel and its pages go before the plugin is unloaded.
+    watchdog.setPhase(QStringLiteral("shutting down"));
     manager->destroyCloudDisk();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     // After its pages, before the web engine goes with the application.
     delete webProfile;
     pluginManager.shutdown();
-    return exitCode;
+    return withLogFailures(exitCode, events);
 }

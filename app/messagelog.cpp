@@ -9,7 +9,9 @@
 #include <QFile>
 #include <QStringView>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -23,6 +25,8 @@ namespace {
 // The message handler is a plain function, so it finds its file here.
 int g_logFd = STDERR_FILENO;
 std::function<void(const QJsonObject &)> g_pluginEventSink;
+// Lines may come from any thread.
+std::atomic<bool> g_writeFailed{false};
 
 const char *levelName(QtMsgType type)
 {
@@ -140,7 +144,8 @@ void writeLine(QtMsgType type, const QMessageLogContext &context, const QString 
         t_lineBuffer = new std::string;
     std::string &line = t_lineBuffer == kBufferGone ? ownLine : *t_lineBuffer;
     formatLine(line, type, context, message);
-    writeWhole(g_logFd, line);
+    if (!writeWhole(g_logFd, line) && !g_writeFailed.exchange(true))
+        std::fputs("classroom-host: cannot write the host log\n", stderr);
     if (line.capacity() > kKeptBufferBytes)
         std::string().swap(line);
     QJsonObject event;
@@ -151,6 +156,11 @@ void writeLine(QtMsgType type, const QMessageLogContext &context, const QString 
 }
 
 } // namespace
+
+bool writeFailed()
+{
+    return g_writeFailed;
+}
 
 bool install(const QString &fileName, QString *error)
 {

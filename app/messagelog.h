@@ -20,6 +20,10 @@ bool install(const QString &fileName, QString *error);
 // function receives none.
 void setPluginEventSink(std::function<void(const QJsonObject &)> sink);
 
+// True once a line could not be written in full (a full disk, a closed
+// pipe); the first failure is reported on standard error.
+bool writeFailed();
+
 } // namespace MessageLog
 
 #endif // MESSAGELOG_H

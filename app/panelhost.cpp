@@ -8,6 +8,7 @@
 
 #include <QGuiApplication>
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
@@ -15,7 +16,9 @@
 
 namespace {
 const QSize kPanelSize(860, 580);
-}
+// How much of a page's console message the event log keeps.
+const int kConsoleChars = 4096;
+} // namespace
 
 PanelHost::PanelHost(ICloudDiskMgr *manager, QWidget *window, EventLog *log, QObject *parent)
     : QObject(parent)
@@ -108,11 +111,16 @@ void PanelHost::watchPages()
         connect(view, &OruWebView::signalPageLoadFinished, this, &PanelHost::onPageLoadFinished);
         connect(view->webPage(), &OruWebPage::consoleMessage, this,
                 [this](int level, const QString &message, int lineNumber, const QString &sourceId) {
-                    m_log->record({{QStringLiteral("event"), QStringLiteral("console")},
-                                   {QStringLiteral("message"), message},
-                                   {QStringLiteral("level"), level},
-                                   {QStringLiteral("line"), lineNumber},
-                                   {QStringLiteral("source"), sourceId}});
+                    QJsonObject event{{QStringLiteral("event"), QStringLiteral("console")},
+                                      {QStringLiteral("message"), message.left(kConsoleChars)},
+                                      {QStringLiteral("level"), level},
+                                      {QStringLiteral("line"), lineNumber},
+                                      {QStringLiteral("source"), sourceId.left(kConsoleChars)}};
+                    // A page may log megabytes a line; the log keeps the start
+                    // and how long the message was.
+                    if (message.size() > kConsoleChars)
+                        event.insert(QStringLiteral("length"), message.size());
+                    m_log->record(event);
                 });
     }
 }

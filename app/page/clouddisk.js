@@ -202,10 +202,13 @@
     var rows = document.querySelectorAll('.file');
     for (var i = 0; i < rows.length; ++i) /** @type {HTMLElement} */ (rows[i]).click();
     $('helpLink').click();
-    $('siteLink').click();
-    // Calls reach the classroom in order: once this answer is back, every
-    // click above has been handled.
-    page.lessonInfo(function () { page.selectEdbSavePath(); });
+    // The host lets at most one link a second reach the desktop.
+    setTimeout(function () {
+      $('siteLink').click();
+      // Calls reach the classroom in order: once this answer is back, every
+      // click above has been handled.
+      page.lessonInfo(function () { page.selectEdbSavePath(); });
+    }, 1100);
   }
 
   /** @param {CloudDiskBridgeObjects} objects */

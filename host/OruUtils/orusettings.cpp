@@ -1,7 +1,9 @@
 #include "orusettings.h"
 
 #include "oruutilslog.h"
+#include <QFileInfo>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QStandardPaths>
 
 namespace {
@@ -57,9 +59,46 @@ void OruSettings::setFilePath(const QString &path)
     configuredPath() = path;
 }
 
+namespace {
+
+// Why a settings file is not to be read, or an empty text. A FIFO or a
+// device would block the read or never end; a huge file costs memory and time
+// in the INI parser.
+QString refusalReason(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return QString();
+    // (A directory blocks nothing; QSettings reports it as unreadable.)
+    if (!info.isFile() && !info.isDir())
+        return QStringLiteral("it is no regular file");
+    if (info.size() > OruSettings::maxFileBytes) {
+        return QStringLiteral("it has %1 bytes, more than %2")
+            .arg(info.size())
+            .arg(OruSettings::maxFileBytes);
+    }
+    return QString();
+}
+
+QSettings *openSettings(QTemporaryDir **scratch)
+{
+    const QString path = configuredPath().isEmpty() ? defaultPath() : configuredPath();
+    const QString refusal = refusalReason(path);
+    if (refusal.isEmpty())
+        return new QSettings(path, QSettings::IniFormat);
+    qCWarning(lcUtils).noquote() << "not reading the settings file" << path << "-" << refusal
+                                 << "- using the defaults for this run";
+    *scratch = new QTemporaryDir;
+    return new QSettings((*scratch)->filePath(QStringLiteral("settings.ini")),
+                         QSettings::IniFormat);
+}
+
+} // namespace
+
+const qint64 OruSettings::maxFileBytes;
+
 OruSettings::OruSettings()
-    : m_settings(new QSettings(configuredPath().isEmpty() ? defaultPath() : configuredPath(),
-                               QSettings::IniFormat))
+    : m_settings(openSettings(&m_scratch))
 {
     opened() = true;
     // QSettings reads the file when it opens it and then quietly answers with
@@ -75,6 +114,7 @@ OruSettings::~OruSettings()
 {
     m_settings->sync();
     delete m_settings;
+    delete m_scratch;
 }
 
 QString OruSettings::filePath() const

@@ -6,13 +6,18 @@
 #include <QVariant>
 
 class QSettings;
+class QTemporaryDir;
 
 // The host's settings, an INI file. The host may choose the file with
 // setFilePath() before the first use; otherwise the platform's config
-// location is used.
+// location is used. A file that is no regular file or is larger than
+// maxFileBytes is not read: the host runs on the defaults, and what it sets
+// lasts only for the run.
 class OruSettings
 {
 public:
+    static const qint64 maxFileBytes = 1024 * 1024;
+
     static OruSettings *instance();
 
     // Takes effect only before the first instance() call that opens the file.
@@ -34,6 +39,8 @@ private:
     OruSettings(const OruSettings &) = delete;
     OruSettings &operator=(const OruSettings &) = delete;
 
+    // Where the settings of a run on the defaults go.
+    QTemporaryDir *m_scratch = nullptr;
     QSettings *m_settings;
 };
 

@@ -1,9 +1,20 @@
 #include "oruwebpage.h"
 
+#include "orudesktophandoffs.h"
 #include "oruwidgetslog.h"
 
 #include <QDesktopServices>
+#include <QDialog>
+#include <QEvent>
+#include <QEventLoop>
+#include <QInputDialog>
+#include <QMessageBox>
 #include <QTimer>
+#include <QWebEngineScript>
+#include <QWebEngineUrlRequestInfo>
+#include <QWebEngineUrlRequestInterceptor>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineView>
 #include <QWebEngineProfile>
 #include <QWebChannel>
 
@@ -47,6 +58,27 @@ private:
     std::function<void(const QUrl &)> m_onRequest;
 };
 
+// Runs before any script of a document, in a world of its own, in every frame:
+// it stops the document's own beforeunload handlers, so that no page can hold
+// a reload or its own drop behind a leave-page question. Listeners of all
+// worlds share the window's list, and this one is the first in it.
+const char noLeavePageQuestionSource[] = R"JS(
+window.addEventListener('beforeunload', function (event) {
+    event.stopImmediatePropagation();
+}, true);
+)JS";
+
+QWebEngineScript noLeavePageQuestionScript()
+{
+    QWebEngineScript script;
+    script.setName(QStringLiteral("OruWebPageNoLeavePageQuestion"));
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::ApplicationWorld);
+    script.setRunsOnSubFrames(true);
+    script.setSourceCode(QString::fromLatin1(noLeavePageQuestionSource));
+    return script;
+}
+
 bool isWebScheme(const QUrl &url)
 {
     const QString scheme = url.scheme().toLower();
@@ -55,9 +87,41 @@ bool isWebScheme(const QUrl &url)
 
 } // namespace
 
+#if QT_VERSION >= QT_VERSION_CHECK(5, 14, 0)
+// Learns who started each navigation of the top frame; only the request
+// knows its initiator, the navigation request does not.
+class OruTopNavigationGuard : public QWebEngineUrlRequestInterceptor
+{
+public:
+    explicit OruTopNavigationGuard(OruWebPage *page)
+        : QWebEngineUrlRequestInterceptor(page)
+        , m_page(page)
+    { }
+
+    void interceptRequest(QWebEngineUrlRequestInfo &info) override
+    {
+        if (info.resourceType() != QWebEngineUrlRequestInfo::ResourceTypeMainFrame)
+            return;
+        if (m_page->mayMoveTop(info.requestUrl(), info.initiator()))
+            return;
+        // A blocked request would replace the document with an error page;
+        // a redirect that acceptNavigationRequest() refuses leaves it as it is.
+        QUrl refused = info.requestUrl();
+        refused.setFragment(QStringLiteral("refused-top-navigation"));
+        m_page->m_refusedTopMove = refused;
+        info.redirect(refused);
+    }
+
+private:
+    OruWebPage *m_page;
+};
+#endif
+
 const int OruWebPage::windowRequestTimeoutMs;
 const int OruWebPage::maxPendingWindowRequests;
 const int OruWebPage::desktopIntervalMs;
+const int OruWebPage::dialogRepeatMs;
+const int OruWebPage::maxRepeatedDialogs;
 
 OruWebPage::OruWebPage(QObject *parent)
     : OruWebPage(QWebEngineProfile::defaultProfile(), parent)
@@ -69,9 +133,22 @@ OruWebPage::OruWebPage(QWebEngineProfile *profile, QObject *parent)
     // A navigation that was allowed but never replaced the document (a
     // download, an empty answer) must not leave the home document cut off.
     connect(this, &QWebEnginePage::loadFinished, this, [this] { updateBridgeAccess(url()); });
+    // A new document starts with no box and a clean record.
+    connect(this, &QWebEnginePage::loadStarted, this, [this] {
+        cancelDialog();
+        m_dialogsRefused = false;
+        m_repeatedDialogs = 0;
+    });
+    scripts().insert(noLeavePageQuestionScript());
+#if QT_VERSION >= QT_VERSION_CHECK(5, 14, 0)
+    setUrlRequestInterceptor(new OruTopNavigationGuard(this));
+#endif
 }
 
-OruWebPage::~OruWebPage() = default;
+OruWebPage::~OruWebPage()
+{
+    delete m_dialog.data();
+}
 
 OruWebPage::OpenLinkPolicy OruWebPage::openLinkPolicy() const
 {
@@ -138,6 +215,154 @@ int OruWebPage::pendingWindowRequests() const
     return m_pendingWindowRequests;
 }
 
+bool OruWebPage::mayMoveTop(const QUrl &url, const QUrl &initiator)
+{
+    // The host's own loads have no initiator; the home origin's documents
+    // move their top as before.
+    if (initiator.isEmpty() || !initiator.isValid() || isHomeOrigin(initiator))
+        return true;
+    if (userActedWithin(userMoveWindowMs))
+        return true;
+    qCInfo(lcWebView) << "refused a move of the top document by a frame of"
+                      << initiator.toDisplayString() << "to" << url.toDisplayString();
+    return false;
+}
+
+bool OruWebPage::hasOpenDialog() const
+{
+    return m_dialogOpen;
+}
+
+void OruWebPage::cancelDialog()
+{
+    if (!m_dialogLoop)
+        return;
+    m_dialogAccepted = false;
+    m_dialogLoop->quit();
+}
+
+void OruWebPage::deleteLaterAfterDialog()
+{
+    if (!m_dialogLoop) {
+        deleteLater();
+        return;
+    }
+    m_deleteAfterDialog = true;
+    cancelDialog();
+}
+
+QWidget *OruWebPage::viewWidget() const
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    return QWebEngineView::forPage(this);
+#else
+    return view();
+#endif
+}
+
+bool OruWebPage::mayShowDialog(const QUrl &securityOrigin)
+{
+    if (m_dialogsRefused || m_dialogLoop)
+        return false;
+    // A view in a hidden tab or a hidden panel shows nothing.
+    QWidget *view = viewWidget();
+    if (!view || view->window()->isHidden() || !view->isVisibleTo(view->window())) {
+        qCInfo(lcWebView) << "answered a box of a page that is not shown with cancel:"
+                          << securityOrigin.toDisplayString();
+        return false;
+    }
+    if (m_lastDialogClosed.isValid() && !m_lastDialogClosed.hasExpired(dialogRepeatMs))
+        ++m_repeatedDialogs;
+    else
+        m_repeatedDialogs = 0;
+    if (m_repeatedDialogs > maxRepeatedDialogs) {
+        m_dialogsRefused = true;
+        qCInfo(lcWebView) << "the page keeps asking for boxes; it gets cancel answers until it "
+                             "loads again:"
+                          << securityOrigin.toDisplayString();
+        return false;
+    }
+    return true;
+}
+
+bool OruWebPage::runDialog(DialogKind kind, const QUrl &securityOrigin, const QString &text,
+                           const QString &defaultValue, QString *result)
+{
+    if (!mayShowDialog(securityOrigin))
+        return false;
+    QWidget *view = viewWidget();
+    const QString title = tr("The page at %1 says")
+                              .arg(securityOrigin.host().isEmpty()
+                                       ? securityOrigin.toDisplayString()
+                                       : securityOrigin.host());
+    QDialog *box = nullptr;
+    QInputDialog *input = nullptr;
+    if (kind == DialogKind::Prompt) {
+        input = new QInputDialog(view);
+        input->setLabelText(text);
+        input->setTextValue(defaultValue);
+        box = input;
+    } else {
+        auto *message = new QMessageBox(view);
+        message->setIcon(kind == DialogKind::Alert ? QMessageBox::Information
+                                                   : QMessageBox::Question);
+        message->setText(text);
+        message->setTextFormat(Qt::PlainText);
+        message->setStandardButtons(
+            kind == DialogKind::Alert ? QMessageBox::Ok : QMessageBox::Ok | QMessageBox::Cancel);
+        box = message;
+    }
+    box->setWindowTitle(title);
+    // Only the page's script waits for the answer; the host's windows, the
+    // panel around the view and its other pages stay usable.
+    box->setWindowModality(Qt::NonModal);
+    box->setObjectName(QStringLiteral("OruWebPageDialog"));
+
+    QEventLoop loop;
+    m_dialog = box;
+    m_dialogLoop = &loop;
+    m_dialogAccepted = false;
+    connect(box, &QDialog::finished, &loop, [this, &loop](int code) {
+        m_dialogAccepted = code == QDialog::Accepted || code == QMessageBox::Ok;
+        loop.quit();
+    });
+    connect(box, &QObject::destroyed, &loop, &QEventLoop::quit);
+    // A box of a view that is hidden (its tab left, its panel closed) ends.
+    m_watchedView = view;
+    view->installEventFilter(this);
+    setDialogOpen(true);
+    box->show();
+    loop.exec();
+
+    m_dialogLoop = nullptr;
+    if (m_watchedView)
+        m_watchedView->removeEventFilter(this);
+    const bool accepted = m_dialogAccepted && !m_deleteAfterDialog;
+    if (accepted && input && result)
+        *result = input->textValue();
+    delete m_dialog.data();
+    m_lastDialogClosed.start();
+    setDialogOpen(false);
+    if (m_deleteAfterDialog)
+        deleteLater();
+    return accepted;
+}
+
+bool OruWebPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_watchedView && event->type() == QEvent::Hide)
+        cancelDialog();
+    return QWebEnginePage::eventFilter(watched, event);
+}
+
+void OruWebPage::setDialogOpen(bool open)
+{
+    if (m_dialogOpen == open)
+        return;
+    m_dialogOpen = open;
+    emit dialogOpenChanged(open);
+}
+
 bool OruWebPage::isEngineScheme(const QUrl &url) const
 {
     static const char *const shownSchemes[] = {"http",  "https", "file", "qrc",
@@ -166,29 +391,45 @@ OruWebPage::LinkDecision OruWebPage::decide(const QUrl &url, NavigationType type
     return LinkDecision::Drop;
 }
 
-void OruWebPage::handToDesktop(const QUrl &url)
+bool OruWebPage::handToDesktop(const QUrl &url)
+{
+    return handOff(url, "opening on the desktop as asked:");
+}
+
+bool OruWebPage::handOff(const QUrl &url, const char *openingLine)
 {
     if (!isWebScheme(url)) {
         qCInfo(lcWebView) << "dropped a link that is not http(s):" << url.toDisplayString();
-        return;
+        return false;
     }
-    // Bounds what a page can start on the desktop, whatever it tries.
-    if (m_lastHandOff.isValid() && !m_lastHandOff.hasExpired(desktopIntervalMs)) {
-        qCInfo(lcWebView) << "dropped a link, the last one went to the desktop less than"
-                          << desktopIntervalMs << "ms ago:" << url.toDisplayString();
-        return;
+    // Bounds what pages can start on the desktop, whatever they try.
+    QString why;
+    if (!OruDesktopHandOffs::forApplication()->take(&why)) {
+        qCInfo(lcWebView).noquote() << "dropped a link," << why << ":" << url.toDisplayString();
+        return false;
     }
-    m_lastHandOff.start();
-    qCInfo(lcWebView) << "opening on the desktop:" << url.toDisplayString();
+    qCInfo(lcWebView) << openingLine << url.toDisplayString();
     QDesktopServices::openUrl(url);
     emit linkHandedToDesktop(url);
+    return true;
+}
+
+void OruWebPage::noteUserInput()
+{
+    m_lastUserInput.start();
+    OruDesktopHandOffs::forApplication()->noteUserInput();
+}
+
+bool OruWebPage::userActedWithin(int ms) const
+{
+    return m_lastUserInput.isValid() && !m_lastUserInput.hasExpired(ms + 1);
 }
 
 bool OruWebPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)
 {
     // The engine would give an address it cannot show to the desktop by
     // itself, past the policy and the host's hand-off; only http(s) goes
-    // there, and only through handToDesktop().
+    // there, and only through handOff().
     if (!isEngineScheme(url)) {
         qCInfo(lcWebView) << "dropped an address the page cannot show:" << url.toDisplayString();
         return false;
@@ -199,6 +440,19 @@ bool OruWebPage::acceptNavigationRequest(const QUrl &url, NavigationType type, b
     if (!isMainFrame)
         return true;
 
+#if QT_VERSION >= QT_VERSION_CHECK(5, 14, 0)
+    if (type == NavigationTypeRedirect && !m_refusedTopMove.isEmpty() && url == m_refusedTopMove) {
+        m_refusedTopMove.clear();
+        return false;
+    }
+#endif
+    // The top document may not turn itself into one of no origin of ours
+    // (data:, another scheme); only the host's own loads go anywhere.
+    if (type != NavigationTypeTyped && !isWebScheme(url) && !isHomeOrigin(url)) {
+        qCInfo(lcWebView) << "refused a move of the top document to" << url.toDisplayString();
+        return false;
+    }
+
     // The host's own load() calls are trusted; loadHtml() also moves the home.
     LinkDecision decision = type == NavigationTypeTyped ? LinkDecision::Open : decide(url, type);
     switch (decision) {
@@ -206,7 +460,7 @@ bool OruWebPage::acceptNavigationRequest(const QUrl &url, NavigationType type, b
         updateBridgeAccess(url);
         return true;
     case LinkDecision::Desktop:
-        handToDesktop(url);
+        handOff(url, "opening on the desktop:");
         return false;
     case LinkDecision::Drop:
         qCInfo(lcWebView) << "stayed on" << m_homeUrl.toDisplayString() << "instead of opening"
@@ -239,7 +493,7 @@ void OruWebPage::openWindowUrl(const QUrl &url)
         setUrl(url);
         break;
     case LinkDecision::Desktop:
-        handToDesktop(url);
+        handOff(url, "opening on the desktop:");
         break;
     case LinkDecision::Drop:
         qCInfo(lcWebView) << "did not open a window for" << url.toDisplayString();
@@ -252,4 +506,21 @@ void OruWebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level,
                                           const QString &sourceID)
 {
     emit consoleMessage(static_cast<int>(level), message, lineNumber, sourceID);
+}
+
+
+void OruWebPage::javaScriptAlert(const QUrl &securityOrigin, const QString &msg)
+{
+    runDialog(DialogKind::Alert, securityOrigin, msg, QString(), nullptr);
+}
+
+bool OruWebPage::javaScriptConfirm(const QUrl &securityOrigin, const QString &msg)
+{
+    return runDialog(DialogKind::Confirm, securityOrigin, msg, QString(), nullptr);
+}
+
+bool OruWebPage::javaScriptPrompt(const QUrl &securityOrigin, const QString &msg,
+                                  const QString &defaultValue, QString *result)
+{
+    return runDialog(DialogKind::Prompt, securityOrigin, msg, defaultValue, result);
 }

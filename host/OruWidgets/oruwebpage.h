@@ -3,11 +3,15 @@
 
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QString>
 #include <QUrl>
 #include <QWebEnginePage>
 
+class QDialog;
+class QEventLoop;
 class QWebChannel;
 class QWebEngineProfile;
+class QWidget;
 
 // A web page that decides where the links of its document may lead.
 // The policy applies to main-frame navigations and new windows; frames inside
@@ -18,6 +22,19 @@ class QWebEngineProfile;
 // engine would hand it to the desktop on its own). A new window never gets a
 // view of its own: a window request that learns no address in time, or that
 // the page closes again, is deleted, and only a few may wait at once.
+//
+// Only the top document itself and the user move the top document: a
+// navigation of the top frame that a document of another origin started (a
+// frame's top.location, form or window.open(..., '_top'), directly or
+// through a redirect) is refused unless the user clicked or typed in the view
+// within the last second (from Qt 5.14, whose engine names a navigation's
+// initiator). A move of the top document to an address that is neither
+// http(s) nor of the home origin (data:, another scheme) is refused too.
+//
+// The page's own script boxes (alert, confirm, prompt) are never modal: each
+// is a box over the page's view that holds only the page's script. A page in
+// a hidden view, or one that keeps asking, gets the cancel answer without a
+// box until it loads again; the leave-page question is never asked.
 class OruWebPage : public QWebEnginePage
 {
     Q_OBJECT
@@ -38,7 +55,13 @@ public:
     // hand-offs.
     static const int windowRequestTimeoutMs = 2000;
     static const int maxPendingWindowRequests = 4;
-    static const int desktopIntervalMs = 1000;
+    static const int desktopIntervalMs = 1000; // OruDesktopHandOffs::spacingMs
+    // A box asked for within this time of the last one closing counts as a
+    // repeat; the second repeat ends the page's boxes until its next load.
+    static const int dialogRepeatMs = 5000;
+    // How recent a user's input must be for a foreign frame to move the top.
+    static const int userMoveWindowMs = 1000;
+    static const int maxRepeatedDialogs = 1;
 
     explicit OruWebPage(QObject *parent = nullptr);
     // A page of the given profile (its cache, cookies and storage).
@@ -59,19 +82,45 @@ public:
     void setBridgeChannel(QWebChannel *channel);
     QWebChannel *bridgeChannel() const;
 
+    // Starts the desktop's browser for an http(s) address, within the spacing
+    // that all pages of the application share (OruDesktopHandOffs); anything
+    // else, or one too many, is dropped with a log line. True when it went.
+    bool handToDesktop(const QUrl &url);
+    // The user clicked or typed in the page's view (the view reports it).
+    void noteUserInput();
+    // True when the user clicked or typed in the view within ms milliseconds.
+    bool userActedWithin(int ms) const;
+
     // Window requests that still wait for their address.
     int pendingWindowRequests() const;
+
+    // True while one of the page's own script boxes (alert, confirm, prompt,
+    // leave-page question) is up and the page's script waits for its answer.
+    bool hasOpenDialog() const;
+    // Closes the open box with its cancel answer.
+    void cancelDialog();
+    // For a view that goes while the page's box is open: the engine's call
+    // into the page is still on the stack, so the page cancels the box and
+    // deletes itself once that call has returned. Without an open box the
+    // page is deleted later at once.
+    void deleteLaterAfterDialog();
 
 signals:
     void consoleMessage(int level, const QString &message, int lineNumber, const QString &sourceId);
     // A link that the policy handed to the desktop.
     void linkHandedToDesktop(const QUrl &url);
+    // The page's own script box opened or closed again.
+    void dialogOpenChanged(bool open);
 
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
     QWebEnginePage *createWindow(WebWindowType type) override;
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message,
                                   int lineNumber, const QString &sourceID) override;
+    void javaScriptAlert(const QUrl &securityOrigin, const QString &msg) override;
+    bool javaScriptConfirm(const QUrl &securityOrigin, const QString &msg) override;
+    bool javaScriptPrompt(const QUrl &securityOrigin, const QString &msg,
+                          const QString &defaultValue, QString *result) override;
 
 private:
     enum class LinkDecision { Open, Desktop, Drop };
@@ -79,15 +128,41 @@ private:
     static int defaultPort(const QUrl &url);
     bool isEngineScheme(const QUrl &url) const;
     LinkDecision decide(const QUrl &url, NavigationType type) const;
-    void handToDesktop(const QUrl &url);
+    // The hand-off of a link the page's navigation or window led to; the
+    // line says which.
+    bool handOff(const QUrl &url, const char *openingLine);
     void openWindowUrl(const QUrl &url);
     void updateBridgeAccess(const QUrl &mainFrameUrl);
+    enum class DialogKind { Alert, Confirm, Prompt };
+    bool mayShowDialog(const QUrl &securityOrigin);
+    bool runDialog(DialogKind kind, const QUrl &securityOrigin, const QString &text,
+                   const QString &defaultValue, QString *result);
+    QWidget *viewWidget() const;
+    void setDialogOpen(bool open);
+    friend class OruTopNavigationGuard;
+    // For the request interceptor: false when the top frame's request url,
+    // started by a document of initiator, is to be refused.
+    bool mayMoveTop(const QUrl &url, const QUrl &initiator);
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
     OpenLinkPolicy m_policy = OpenInView;
     QUrl m_homeUrl;
     QPointer<QWebChannel> m_bridgeChannel;
-    QElapsedTimer m_lastHandOff;
+    QElapsedTimer m_lastUserInput;
     int m_pendingWindowRequests = 0;
+    bool m_dialogOpen = false;
+    QPointer<QDialog> m_dialog;
+    QEventLoop *m_dialogLoop = nullptr;
+    bool m_dialogAccepted = false;
+    bool m_deleteAfterDialog = false;
+    // Set once the page kept asking; cleared by its next load.
+    bool m_dialogsRefused = false;
+    int m_repeatedDialogs = 0;
+    QElapsedTimer m_lastDialogClosed;
+    QPointer<QWidget> m_watchedView;
+    // The address a refused top navigation was turned to, so that it ends
+    // there without an error page.
+    QUrl m_refusedTopMove;
 };
 
 #endif // ORUWEBPAGE_H

@@ -4,7 +4,9 @@
 #include "oruwebpage.h"
 #include "oruwidgetslog.h"
 
+#include <QChildEvent>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QFile>
 #include <QPointer>
 #include <QVariant>
@@ -155,7 +157,16 @@ OruWebView::OruWebView(QWidget *parent)
 #endif
 }
 
-OruWebView::~OruWebView() = default;
+OruWebView::~OruWebView()
+{
+    // The page may be inside the engine's call for one of its boxes; it must
+    // outlive that call, so it leaves the view and goes once the call returns.
+    if (m_page->hasOpenDialog()) {
+        m_page->setBridgeChannel(nullptr);
+        m_page->setParent(nullptr);
+        m_page->deleteLaterAfterDialog();
+    }
+}
 
 OruWebPage *OruWebView::webPage() const
 {
@@ -174,8 +185,36 @@ void OruWebView::registerObject(OruWebBridge *object, const QString &name)
 void OruWebView::loadHtml(const QString &address)
 {
     const QUrl url = QUrl::fromUserInput(address);
+    // The engine holds a new load until the document's script runs again.
+    m_page->cancelDialog();
     m_page->setHomeUrl(url);
     load(url);
+}
+
+bool OruWebView::event(QEvent *event)
+{
+    // The engine draws and takes input in a child widget of its own, made
+    // when a renderer starts: the user's clicks and key presses go there.
+    if (event->type() == QEvent::ChildAdded) {
+        QObject *child = static_cast<QChildEvent *>(event)->child();
+        if (child->isWidgetType())
+            child->installEventFilter(this);
+    }
+    return QWebEngineView::event(event);
+}
+
+bool OruWebView::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::KeyPress:
+    case QEvent::TouchBegin:
+        m_page->noteUserInput();
+        break;
+    default:
+        break;
+    }
+    return QWebEngineView::eventFilter(watched, event);
 }
 
 bool OruWebView::isLoadedFinished() const

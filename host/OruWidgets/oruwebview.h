@@ -46,6 +46,10 @@ signals:
     // failure here: that document is the page's business.
     void loadFailed(const QUrl &url, const QString &error, int code);
 
+protected:
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void onLoadStarted();
     void onLoadFinished(bool ok);

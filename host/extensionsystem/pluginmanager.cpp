@@ -91,6 +91,9 @@ int PluginManager::loadPlugins(const QString &directory, const QStringList &argu
 
 bool PluginManager::loadPlugin(const QString &fileName)
 {
+    // Said before the library's own code first runs: if its initialisers crash
+    // or hang, the log names the file.
+    qCInfo(lcExtensionSystem).noquote() << "loading" << fileName;
     auto *loader = new QPluginLoader(fileName, this);
     auto rejectWith = [&](const QString &reason) {
         loader->unload();

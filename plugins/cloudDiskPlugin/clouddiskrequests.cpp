@@ -5,9 +5,10 @@
 #include "model.h"
 #include "orusettings.h"
 #include "oruutils.h"
+#include "oruwebpage.h"
+#include "oruwebview.h"
 #include "thememessagebox.h"
 
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -315,7 +316,8 @@ void CloudDiskWidget::openBrowser(QString url)
         reportRefusal(__func__, "not an http or https address");
         return;
     }
-    QDesktopServices::openUrl(link);
+    // One spacing for every way to the desktop, across all pages of the host.
+    m_webView->webPage()->handToDesktop(link);
 }
 
 // ---- close-after-open policy --------------------------------------------

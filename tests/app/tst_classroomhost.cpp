@@ -188,7 +188,8 @@ void TestClassroomHost::helpListsTheOptions()
     // What the checked options take, and every exit code.
     for (const char *named :
          {"AlwaysClose", "AlwaysStay", "HoldAltToClose", "HoldAltToStay", "en, zh_CN",
-          "\n  0  done", "\n  1  the screenshot", "\n  2  bad start", "\n  3  time-out"})
+          "\n  0  done", "\n  1  the screenshot", "\n  2  bad start", "\n  3  time-out",
+          "\n  4  the start", "\n  5  the event log"})
         QVERIFY2(help.contains(QLatin1String(named)), named);
     for (const QString &line : help.split(QLatin1Char('\n')))
         QVERIFY2(line.size() <= 80, qPrintable(line));

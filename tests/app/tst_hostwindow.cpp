@@ -14,6 +14,7 @@
 #include "iclouddiskmgr.h"
 #include "model.h"
 #include "orumessagebox.h"
+#include "orudesktophandoffs.h"
 #include "orusettings.h"
 #include "oruwebpage.h"
 #include "oruwebview.h"
@@ -150,6 +151,8 @@ void TestHostWindow::cleanupTestCase()
 // Every test starts with the panel shown and its pages loaded.
 void TestHostWindow::init()
 {
+    // Each case starts with no hand-off behind it.
+    OruDesktopHandOffs::forApplication()->forget();
     if (!panel() || !panel()->isVisible())
         click("openButton");
     QVERIFY(panel());

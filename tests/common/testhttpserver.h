@@ -10,6 +10,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUrl>
+#include <QUrlQuery>
 
 #include <memory>
 
@@ -79,12 +80,22 @@ private:
             const QUrl target(QString::fromLatin1(requestLine.value(1)));
             requests << target;
             const QString path = target.path();
-            QTimer::singleShot(delayMs, socket, [this, socket, path] { answer(socket, path); });
+            QTimer::singleShot(delayMs, socket,
+                               [this, socket, path, target] { answer(socket, path, target); });
         });
     }
 
-    void answer(QTcpSocket *socket, const QString &path)
+    void answer(QTcpSocket *socket, const QString &path, const QUrl &target)
     {
+        // /redirect?to=ADDRESS answers with a redirect there.
+        if (path == QLatin1String("/redirect")) {
+            const QByteArray to =
+                QUrlQuery(target).queryItemValue(QStringLiteral("to"), QUrl::FullyDecoded).toUtf8();
+            socket->write("HTTP/1.1 302 Found\r\nLocation: " + to +
+                          "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+            socket->disconnectFromHost();
+            return;
+        }
         const QString file = path == QLatin1String("/qwebchannel.js")
             ? QStringLiteral(":/qtwebchannel/qwebchannel.js")
             : m_root + path;

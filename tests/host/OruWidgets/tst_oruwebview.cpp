@@ -4,6 +4,7 @@
 #include "testhttpserver.h"
 #include "oruwebbridge.h"
 #include "oruwebpage.h"
+#include "orudesktophandoffs.h"
 #include "oruwebview.h"
 
 #include <QScopedPointer>
@@ -120,6 +121,8 @@ void TestOruWebView::cleanupTestCase()
 
 void TestOruWebView::init()
 {
+    // Each case starts with no hand-off behind it.
+    OruDesktopHandOffs::forApplication()->forget();
     m_desktop->links.clear();
     makeView();
 }

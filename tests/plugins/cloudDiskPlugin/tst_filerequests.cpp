@@ -8,6 +8,7 @@
 #include "model.h"
 #include "orumessagebox.h"
 #include "orusettings.h"
+#include "orudesktophandoffs.h"
 #include "oruutils.h"
 #include "oruwebview.h"
 #include "testlog.h"
@@ -88,6 +89,7 @@ private slots:
     void failureLines();
 
 private:
+    QStringList pluginLines() const;
     void call(const QString &slot, QStringList args);
     OruWebView *view() const { return m_widget->findChild<OruWebView *>(); }
 
@@ -138,6 +140,8 @@ void TestFileRequests::cleanupTestCase()
 
 void TestFileRequests::init()
 {
+    // Each case starts with no hand-off behind it.
+    OruDesktopHandOffs::forApplication()->forget();
     OruSettings::instance()->removeSetting(QStringLiteral("Courseware/ClouddiskPolicy"));
     Model::getInstance()->setMasterClassroom(false);
     m_events.clear();
@@ -553,6 +557,17 @@ void TestFileRequests::openBrowser_data()
     QTest::newRow("empty") << "" << false << false;
 }
 
+// The plugin's own info lines; the host's web page logs what it hands off.
+QStringList TestFileRequests::pluginLines() const
+{
+    QStringList lines;
+    for (int i = 0; i < m_info->lines.size(); ++i) {
+        if (m_info->categories.at(i) == QLatin1String("classroom.clouddisk"))
+            lines << m_info->lines.at(i);
+    }
+    return lines;
+}
+
 void TestFileRequests::openBrowser()
 {
     QFETCH(QString, url);
@@ -562,13 +577,13 @@ void TestFileRequests::openBrowser()
     QCOMPARE(m_urls->links, opened ? QList<QUrl>({QUrl(url, QUrl::TolerantMode)}) : QList<QUrl>());
     // A refused link leaves at most one log line and nothing for the user.
     if (logged) {
-        QCOMPARE(m_info->lines.size(), 1);
+        QCOMPARE(pluginLines().size(), 1);
         QVERIFY2(
-            m_info->lines.first().startsWith(QLatin1String("---classroom clouddisk print: ")) &&
-                m_info->lines.first().endsWith(QLatin1Char(' ') + quoted(url)),
-            qPrintable(m_info->lines.first()));
+            pluginLines().first().startsWith(QLatin1String("---classroom clouddisk print: ")) &&
+                pluginLines().first().endsWith(QLatin1Char(' ') + quoted(url)),
+            qPrintable(pluginLines().first()));
     } else {
-        QCOMPARE(m_info->lines, QStringList());
+        QCOMPARE(pluginLines(), QStringList());
     }
     QCOMPARE(m_events, QStringList());
     QVERIFY(m_boxes.isEmpty());

@@ -11,6 +11,7 @@
 #include "testlog.h"
 #include "clouddiskwidget.h"
 #include "orusettings.h"
+#include "orudesktophandoffs.h"
 #include "oruwebview.h"
 
 #include <QDesktopServices>
@@ -61,6 +62,10 @@ private slots:
     void foreignFrameMovesTopDocument();
     void bridgeUnreachableFromForeignFrames_data();
     void bridgeUnreachableFromForeignFrames();
+    void foreignFrameMovesTop_data();
+    void foreignFrameMovesTop();
+    void topDocumentMovesToNoOrigin_data();
+    void topDocumentMovesToNoOrigin();
 
 private:
     // Loads the actor page with the given query into a fresh page widget and
@@ -102,6 +107,8 @@ void TestFrameSafety::cleanupTestCase()
 
 void TestFrameSafety::init()
 {
+    // Each case starts with no hand-off behind it.
+    OruDesktopHandOffs::forApplication()->forget();
     m_handOff.urls.clear();
     QFile::remove(m_dir.filePath(QStringLiteral("launched.txt")));
 }
@@ -329,6 +336,101 @@ void TestFrameSafety::bridgeUnreachableFromForeignFrames()
     QVERIFY2(m_view->title() != QLatin1String("probe reached"), qPrintable(m_view->title()));
     QTest::qWait(kQuietMs);
     QCOMPARE(intruders.lines, QStringList{});
+}
+
+void TestFrameSafety::foreignFrameMovesTop_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("redirect");
+    QTest::addColumn<bool>("click");
+
+    const struct
+    {
+        const char *name;
+        const char *how;
+        bool redirect;
+    } ways[] = {{"direct", "top", false},
+                {"redirect", "top", true},
+                {"form", "form", false},
+                {"_top window", "topwindow", false}};
+    for (const auto &way : ways) {
+        for (const bool click : {false, true}) {
+            QTest::addRow("%s %s", way.name, click ? "after a click" : "unasked")
+                << QString::fromLatin1(way.how) << way.redirect << click;
+        }
+    }
+}
+
+void TestFrameSafety::foreignFrameMovesTop()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, redirect);
+    QFETCH(bool, click);
+
+    if (QT_VERSION < QT_VERSION_CHECK(5, 14, 0))
+        QSKIP("the engine names no initiator of a navigation before Qt 5.14");
+    if (click && !kClicksReachFrames)
+        QSKIP("synthesized clicks do not reach frames with this Qt");
+    // The frame picks an address of the home origin, or one of the home
+    // origin's redirects to a foreign page (which would go to the desktop).
+    QUrl landing = m_home->url(QStringLiteral("page-plain.html"));
+    landing.setQuery(QStringLiteral("chosen=by-frame"));
+    const QUrl foreignPage = m_foreign->url(QStringLiteral("page-plain.html"));
+    QUrl href = landing;
+    if (redirect) {
+        href = m_home->url(QStringLiteral("redirect"));
+        QUrlQuery to;
+        to.addQueryItem(QStringLiteral("to"), foreignPage.toString());
+        href.setQuery(to);
+    }
+    TestLog::LogLines refused(QStringLiteral("refused a move of the top document"));
+    loadActor(QStringLiteral("cross"), how,
+              click ? QStringLiteral("click") : QStringLiteral("load"),
+              href.toString(QUrl::FullyEncoded), 1,
+              click ? QStringLiteral("ready") : QStringLiteral("acted"));
+    const QUrl top = m_view->url();
+    if (click) {
+        // After the user's click the frame may move the top, as a link could.
+        clickInView();
+        if (redirect)
+            QTRY_COMPARE_WITH_TIMEOUT(m_handOff.urls, QList<QUrl>{foreignPage}, kLoadTimeoutMs);
+        else
+            QTRY_COMPARE_WITH_TIMEOUT(m_view->url().path(), landing.path(), kLoadTimeoutMs);
+        return;
+    }
+    QTest::qWait(kQuietMs);
+    QCOMPARE(m_view->url(), top);
+    QCOMPARE(m_view->title(), QStringLiteral("acted"));
+    QCOMPARE(m_handOff.urls, QList<QUrl>{});
+    // One line names the frame's origin; the top document keeps its bridge.
+    QCOMPARE(refused.lines.size(), 1);
+    QVERIFY2(refused.lines.first().contains(m_foreign->url(QString()).host()) &&
+                 refused.lines.first().contains(QString::number(m_foreign->serverPort())),
+             qPrintable(refused.lines.first()));
+    QCOMPARE(evaluate(m_view->page(), QStringLiteral("typeof myCloudDiskWindow")),
+             QVariant(QStringLiteral("object")));
+}
+
+void TestFrameSafety::topDocumentMovesToNoOrigin_data()
+{
+    QTest::addColumn<QString>("href");
+    QTest::newRow("data") << QStringLiteral("data:text/html,<title>moved</title>");
+}
+
+void TestFrameSafety::topDocumentMovesToNoOrigin()
+{
+    QFETCH(QString, href);
+
+    TestLog::LogLines refused(QStringLiteral("refused a move of the top document"));
+    loadActor(QStringLiteral("main"), QStringLiteral("top"), QStringLiteral("load"), href, 1,
+              QStringLiteral("acted"));
+    const QUrl top = m_view->url();
+    QTest::qWait(kQuietMs);
+    QCOMPARE(m_view->url(), top);
+    // Qt 6's engine refuses a top move to data: itself, before the page is asked.
+    QVERIFY2(refused.lines.size() <= 1, qPrintable(refused.lines.join(QLatin1Char('\n'))));
+    QCOMPARE(evaluate(m_view->page(), QStringLiteral("typeof myCloudDiskWindow")),
+             QVariant(QStringLiteral("object")));
 }
 
 QTEST_MAIN(TestFrameSafety)
