@@ -30,13 +30,13 @@ QString notWhatItTakes(const QString &name, const QString &value, const QString 
     return optionError(name, QStringLiteral("'%1' is not %2").arg(value, expected));
 }
 
-// A file the host is to write: it may exist (as a writable file), else its
-// folder must exist and take new files.
+// A file the host is to write: it may exist (a writable file, pipe or
+// device, but no folder), else its folder must exist and take new files.
 bool isWritableFile(const QString &fileName)
 {
     const QFileInfo file(fileName);
     if (file.exists())
-        return file.isFile() && file.isWritable();
+        return !file.isDir() && file.isWritable();
     const QFileInfo folder(file.absolutePath());
     return folder.isDir() && folder.isWritable();
 }
