@@ -5,11 +5,13 @@
 #include "oruwidgetslog.h"
 
 #include <QChildEvent>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFile>
 #include <QPointer>
 #include <QVariant>
 #include <QWebChannel>
+#include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #if QT_VERSION >= QT_VERSION_CHECK(6, 2, 0)
@@ -65,6 +67,16 @@ QWebEngineScript bridgeScript()
     return script;
 }
 
+QWebEngineProfile *viewProfile()
+{
+    QCoreApplication *application = QCoreApplication::instance();
+    auto *chosen = application
+        ? application->findChild<QWebEngineProfile *>(QLatin1String(OruWebView::profileObjectName),
+                                                      Qt::FindDirectChildrenOnly)
+        : nullptr;
+    return chosen ? chosen : QWebEngineProfile::defaultProfile();
+}
+
 #if QT_VERSION < QT_VERSION_CHECK(6, 2, 0)
 // Qt 5's loadFinished(false) says nothing of why. The engine's own error page
 // knows: its name of the error, or an empty text for any other document (a
@@ -117,9 +129,11 @@ int engineErrorCode(const QString &name)
 
 } // namespace
 
+const char OruWebView::profileObjectName[] = "OruWebViewProfile";
+
 OruWebView::OruWebView(QWidget *parent)
     : QWebEngineView(parent)
-    , m_page(new OruWebPage(this))
+    , m_page(new OruWebPage(viewProfile(), this))
     , m_channel(new QWebChannel(this))
 {
     setPage(m_page);

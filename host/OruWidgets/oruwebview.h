@@ -12,10 +12,17 @@ class QWebChannel;
 // A web view whose pages reach registered objects through a web channel.
 // Every page sees each registered object as window.<name>; the promise
 // window.webBridgeReady resolves once all of them are published.
+//
+// Its page belongs to the profile that the application gives its views: a
+// QWebEngineProfile among the application object's children named
+// profileObjectName, made before the view; else the web engine's default
+// profile.
 class OruWebView : public QWebEngineView
 {
     Q_OBJECT
 public:
+    static const char profileObjectName[];
+
     explicit OruWebView(QWidget *parent = nullptr);
     ~OruWebView() override;
 

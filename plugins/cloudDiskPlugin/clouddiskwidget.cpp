@@ -167,6 +167,7 @@ bool CloudDiskWidget::isFolderListEmpty() const
 
 void CloudDiskWidget::emitAlertSystem(QString text)
 {
+    qCCloudDiskEvent("alert", {{QStringLiteral("text"), text}});
     emit m_webBridge->alertSystem(text);
 }
 
