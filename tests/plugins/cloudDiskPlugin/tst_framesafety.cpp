@@ -64,6 +64,7 @@ private slots:
     void topDocumentMovesToNoOrigin();
     void topDocumentBlanksItselfAgain();
     void hostLoadsAboutBlank();
+    void newWindowOfAboutBlank();
 
 private:
     // Loads the actor page with the given query into a fresh page widget and
@@ -502,6 +503,22 @@ void TestFrameSafety::hostLoadsAboutBlank()
     QTest::qWait(kQuietMs);
     QCOMPARE(m_view->url(), QUrl(QStringLiteral("about:blank")));
     QCOMPARE(refused.lines, QStringList{});
+}
+
+void TestFrameSafety::newWindowOfAboutBlank()
+{
+    // A window the home document opens on about:blank after a click is no
+    // move of the top document.
+    TestLog::LogLines refused(QStringLiteral("refused a move of the top document"));
+    loadActor(QStringLiteral("main"), QStringLiteral("open"), QStringLiteral("click"),
+              QStringLiteral("about:blank"), 1, QStringLiteral("ready"));
+    const QUrl top = m_view->url();
+    clickInView();
+    QTRY_VERIFY_WITH_TIMEOUT(m_view->title().startsWith(QLatin1String("opened ")), kLoadTimeoutMs);
+    QTest::qWait(kQuietMs);
+    QCOMPARE(m_view->url(), top);
+    QCOMPARE(refused.lines, QStringList{});
+    QCOMPARE(m_handOff.urls, QList<QUrl>{});
 }
 
 QTEST_MAIN(TestFrameSafety)
