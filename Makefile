@@ -10,6 +10,10 @@
 #   make fuzz      libFuzzer on the page widget's request slots (clang)
 #   make sanitize  the whole suite built with AddressSanitizer and UBSan
 #   make lint      clazy, clang-tidy and clang-format over plugins/, host/, app/
+# Say what is done and what was found, not which directory make is in
+# (the builds below are makes of their own).
+MAKEFLAGS += --no-print-directory
+
 QT ?= 5
 ifeq ($(QT),5)
 FLAVOUR :=
@@ -43,7 +47,7 @@ build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 test: build
-	@scripts/run-tests $(BUILD)
+	@JOBS=$(JOBS) scripts/run-tests $(BUILD)
 
 test-qt6:
 	@$(MAKE) --no-print-directory test QT=6

@@ -1,11 +1,61 @@
 #include "hostoptions.h"
 
+#include "clouddisksignals.h"
+
 #include <QCommandLineOption>
 #include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QUrl>
 
 #include <limits>
 
 namespace {
+
+bool isPolicy(const QString &text)
+{
+    CloudDiskSignals::ClosePolicy policy;
+    return CloudDiskSignals::closePolicyFromName(text, &policy);
+}
+
+// Every refusal reads "option --NAME: what is wrong".
+QString optionError(const QString &name, const QString &what)
+{
+    return QStringLiteral("option --%1: %2").arg(name, what);
+}
+
+QString notWhatItTakes(const QString &name, const QString &value, const QString &expected)
+{
+    return optionError(name, QStringLiteral("'%1' is not %2").arg(value, expected));
+}
+
+// A file the host is to write: it may exist (a writable file, pipe or
+// device, but no folder), else its folder must exist and take new files.
+bool isWritableFile(const QString &fileName)
+{
+    const QFileInfo file(fileName);
+    if (file.exists())
+        return !file.isDir() && file.isWritable();
+    const QFileInfo folder(file.absolutePath());
+    return folder.isDir() && folder.isWritable();
+}
+
+// The page address as the host reads it: a plain path is a local file.
+bool isPageAddress(const QString &text)
+{
+    const QUrl url = QUrl::fromUserInput(text, QDir::currentPath(), QUrl::AssumeLocalFile);
+    if (!url.isValid())
+        return false;
+    const QString scheme = url.scheme();
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+        return !url.host().isEmpty();
+    if (scheme == QLatin1String("file"))
+        return QFileInfo(url.toLocalFile()).isFile();
+    if (scheme == QLatin1String("qrc"))
+        return QFileInfo(QLatin1Char(':') + url.path()).isFile();
+    return false;
+}
 
 bool toUInt64(const QString &text, quint64 *value)
 {
@@ -72,20 +122,24 @@ const KnownOption kOptions[] = {
          return true;
      },
      nullptr},
-    {"policy", "TEXT", "store TEXT as Courseware/ClouddiskPolicy before start",
+    {"policy", "NAME",
+     "store the close policy NAME as Courseware/ClouddiskPolicy before start: AlwaysClose "
+     "(the default), AlwaysStay, HoldAltToClose or HoldAltToStay",
      [](HostOptions *o, const QString &v) {
          o->policy = v;
          o->hasPolicy = true;
-         return true;
+         return isPolicy(v);
      },
-     nullptr},
-    {"lang", "NAME", "UI language, e.g. zh_CN or en",
+     "a close policy (AlwaysClose, AlwaysStay, HoldAltToClose or HoldAltToStay)"},
+    {"lang", "NAME", "UI language: %1",
      [](HostOptions *o, const QString &v) {
          o->lang = v;
          return !v.isEmpty();
      },
      "a language name"},
-    {"page-url", "URL", "base address of every cloud disk page (default: the built-in page)",
+    {"page-url", "URL",
+     "base address of every cloud disk page: http(s), file or qrc address, or a file "
+     "(default: the built-in page)",
      [](HostOptions *o, const QString &v) {
          o->pageUrl = v;
          return true;
@@ -157,7 +211,23 @@ const KnownOption kOptions[] = {
          return true;
      },
      nullptr},
-    {"help", nullptr, "show this help",
+    {"profile", "DIR",
+     "keep the web engine's profile (cache, cookies, storage) in DIR (default: a fresh one in "
+     "memory for scripted runs, the user's own otherwise)",
+     [](HostOptions *o, const QString &v) {
+         o->profileDir = v;
+         return !v.isEmpty();
+     },
+     "a folder"},
+    {"no-cache", nullptr,
+     "keep no HTTP cache beyond the run (only one in memory): every run fetches "
+     "the pages and their files afresh",
+     [](HostOptions *o, const QString &) {
+         o->noCache = true;
+         return true;
+     },
+     nullptr},
+    {"help", nullptr, "show this help (also -h)",
      [](HostOptions *o, const QString &) {
          o->help = true;
          return true;
@@ -182,23 +252,44 @@ bool HostOptions::isScripted() const
 bool HostOptions::parse(const QStringList &arguments, HostOptions *options, QString *error)
 {
     QCommandLineParser parser;
-    // One dash or two: every option is a word; none is a letter.
+    // One dash or two: every option is a word; none is a letter, but -h
+    // asks for help as everywhere.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     for (const KnownOption &known : kOptions) {
-        parser.addOption(known.valueName ? QCommandLineOption(QLatin1String(known.name), QString(),
-                                                              QLatin1String(known.valueName))
-                                         : QCommandLineOption(QLatin1String(known.name)));
+        QStringList names{QLatin1String(known.name)};
+        if (names.first() == QLatin1String("help"))
+            names << QStringLiteral("h");
+        parser.addOption(known.valueName
+                             ? QCommandLineOption(names, QString(), QLatin1String(known.valueName))
+                             : QCommandLineOption(names));
     }
     if (!parser.parse(arguments)) {
         const QStringList unknown = parser.unknownOptionNames();
-        *error = unknown.isEmpty()
-            ? parser.errorText()
-            : QStringLiteral("unknown option --%1 (see --help)").arg(unknown.first());
+        if (!unknown.isEmpty()) {
+            *error = optionError(unknown.first(), QStringLiteral("no such option (see --help)"));
+            return false;
+        }
+        // The parser's own text names the option in quotes; say it our way.
+        static const QRegularExpression quoted(QStringLiteral("'-{1,2}([^'=]+)'"));
+        const QString name = quoted.match(parser.errorText()).captured(1);
+        const KnownOption *known = nullptr;
+        for (const KnownOption &candidate : kOptions) {
+            if (name == QLatin1String(candidate.name))
+                known = &candidate;
+        }
+        if (!known)
+            *error = parser.errorText();
+        else if (known->valueName)
+            *error = optionError(name,
+                                 QStringLiteral("needs a value (--%1 %2)")
+                                     .arg(name, QLatin1String(known->valueName)));
+        else
+            *error = optionError(name, QStringLiteral("takes no value"));
         return false;
     }
     const QStringList positional = parser.positionalArguments();
     if (!positional.isEmpty()) {
-        *error = QStringLiteral("unexpected argument '%1' (options begin with --)")
+        *error = QStringLiteral("argument '%1': not an option (options begin with --)")
                      .arg(positional.first());
         return false;
     }
@@ -212,8 +303,7 @@ bool HostOptions::parse(const QStringList &arguments, HostOptions *options, QStr
         const QStringList values = known.valueName ? parser.values(name) : QStringList{QString()};
         for (const QString &value : values) {
             if (!known.apply(&result, value)) {
-                *error = QStringLiteral("option --%1: '%2' is not %3")
-                             .arg(name, value, QLatin1String(known.expected));
+                *error = notWhatItTakes(name, value, QLatin1String(known.expected));
                 return false;
             }
         }
@@ -222,7 +312,82 @@ bool HostOptions::parse(const QStringList &arguments, HostOptions *options, QStr
     return true;
 }
 
-QString HostOptions::helpText()
+bool HostOptions::check(const QStringList &languages, QString *error) const
+{
+    if (!lang.isEmpty() && !languages.contains(lang)) {
+        *error = notWhatItTakes(QStringLiteral("lang"), lang,
+                                QStringLiteral("a UI language there is (%1)")
+                                    .arg(languages.join(QStringLiteral(", "))));
+        return false;
+    }
+    if (!pageUrl.isEmpty() && !isPageAddress(pageUrl)) {
+        *error = notWhatItTakes(
+            QStringLiteral("page-url"), pageUrl,
+            QStringLiteral("an http or https address, nor a file or qrc page that exists"));
+        return false;
+    }
+    if (!pluginDir.isEmpty() && !QFileInfo(pluginDir).isDir()) {
+        *error = notWhatItTakes(QStringLiteral("plugins"), pluginDir,
+                                QStringLiteral("a folder that exists"));
+        return false;
+    }
+    if (!profileDir.isEmpty() && QFileInfo::exists(profileDir) && !QFileInfo(profileDir).isDir()) {
+        *error = notWhatItTakes(QStringLiteral("profile"), profileDir, QStringLiteral("a folder"));
+        return false;
+    }
+    // The files the run writes; "-" is standard output.
+    const struct
+    {
+        const char *name;
+        const QString &file;
+    } written[] = {{"events", eventsFile},
+                   {"log", logFile},
+                   {"screenshot", screenshotFile},
+                   {"settings", settingsFile}};
+    for (const auto &entry : written) {
+        if (entry.file.isEmpty() ||
+            (entry.file == QLatin1String("-") && qstrcmp(entry.name, "events") == 0))
+            continue;
+        if (!isWritableFile(entry.file)) {
+            *error = notWhatItTakes(
+                QLatin1String(entry.name), entry.file,
+                QStringLiteral("a file that can be written (in a folder that exists)"));
+            return false;
+        }
+    }
+    return true;
+}
+
+namespace {
+
+const int kHelpIndent = 26;
+const int kHelpWidth = 80;
+
+// One option's help: its text after left, broken at blanks to fit the width.
+QString wrapped(const QString &left, const QString &help)
+{
+    QString text = left;
+    int column = left.size();
+    const QStringList words = help.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    bool first = true;
+    for (const QString &word : words) {
+        if (!first && column + 1 + word.size() > kHelpWidth) {
+            text += QLatin1Char('\n') + QString(kHelpIndent, QLatin1Char(' '));
+            column = kHelpIndent;
+        } else if (!first) {
+            text += QLatin1Char(' ');
+            ++column;
+        }
+        text += word;
+        column += word.size();
+        first = false;
+    }
+    return text + QLatin1Char('\n');
+}
+
+} // namespace
+
+QString HostOptions::helpText(const QStringList &languages)
 {
     QString text = QStringLiteral(
         "Usage: classroom-host [options]\n"
@@ -231,8 +396,21 @@ QString HostOptions::helpText()
         QString left = QStringLiteral("  --%1").arg(QLatin1String(known.name));
         if (known.valueName)
             left += QLatin1Char(' ') + QLatin1String(known.valueName);
-        text += left.leftJustified(26) + QLatin1String(known.help) + QLatin1Char('\n');
+        QString help = QLatin1String(known.help);
+        if (help.contains(QLatin1String("%1")))
+            help = help.arg(languages.join(QStringLiteral(", ")));
+        text += wrapped(left.leftJustified(kHelpIndent), help);
     }
-    text += QStringLiteral("\nExit codes: 0 done, 2 bad start (options, plugins), 3 time-out.\n");
+    text += QStringLiteral(
+        "\nA run is scripted with --events, --exit-on-title, --exit-when-loaded, --timeout\n"
+        "or --screenshot: no browser is started for links, and the settings and the web\n"
+        "profile are fresh ones of its own unless --settings or --profile names them.\n"
+        "\nExit codes:\n"
+        "  0  done (the window was closed, or a scripted run ended as asked)\n"
+        "  1  the screenshot could not be taken or saved\n"
+        "  2  bad start: an option, the plugins, the event log or the log\n"
+        "  3  time-out (--timeout)\n"
+        "  4  the start or the run hung past --timeout (a line on stderr says where)\n"
+        "  5  the event log or the host's log could not take a line\n");
     return text;
 }

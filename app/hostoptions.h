@@ -32,6 +32,8 @@ struct HostOptions
     int timeoutMs = 0; // 0: no time limit
     QString screenshotFile;
     QString logFile;
+    QString profileDir; // empty: the run's own profile (scripted) or the user's
+    bool noCache = false;
     bool help = false;
     bool version = false;
 
@@ -42,7 +44,12 @@ struct HostOptions
     // Parses the arguments (the program name first). On failure returns
     // false and sets error to one line that names the option.
     static bool parse(const QStringList &arguments, HostOptions *options, QString *error);
-    static QString helpText();
+    // Checks what the options name outside the command line (languages,
+    // files, folders, addresses), so that a run never fails half-way for a
+    // reason it could have told at once. languages: the UI languages there
+    // are ("en" first). Same errors as parse().
+    bool check(const QStringList &languages, QString *error) const;
+    static QString helpText(const QStringList &languages);
 };
 
 #endif // HOSTOPTIONS_H

@@ -6,10 +6,19 @@
 
 namespace {
 
+// The options are checked before the application object exists; Linux
+// tells the program's path then too.
+QString programDir()
+{
+    if (QCoreApplication::instance())
+        return QCoreApplication::applicationDirPath();
+    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
+}
+
 // installed and inTree are relative to the program's folder.
 QString besideProgram(const char *installed, const char *inTree)
 {
-    const QString programDir = QCoreApplication::applicationDirPath();
+    const QString programDir = ::programDir();
     const QString candidate = QDir(programDir).absoluteFilePath(QLatin1String(installed));
     if (QFileInfo(candidate).isDir())
         return QDir::cleanPath(candidate);

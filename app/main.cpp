@@ -12,6 +12,7 @@
 #include "scriptedrun.h"
 #include "startwatchdog.h"
 #include "uilanguage.h"
+#include "webprofile.h"
 
 #include "classroomhost_version.h"
 #include "coreengine.h"
@@ -27,6 +28,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <QWebEngineProfile>
 #include <QUrlQuery>
 
 #include <csignal>
@@ -159,17 +161,22 @@ int main(int argc, char **argv)
     if (!HostOptions::parse(rawArguments(argc, argv), &options, &error))
         return startError(error);
     if (options.help) {
-        std::fputs(qPrintable(HostOptions::helpText()), stdout);
+        std::fputs(qPrintable(HostOptions::helpText(UiLanguage::available())), stdout);
         return 0;
     }
     if (options.version) {
         std::puts("classroom-host " CLASSROOMHOST_VERSION_STR);
         return 0;
     }
+    if (!options.check(UiLanguage::available(), &error))
+        return startError(error);
     StartWatchdog watchdog;
     if (options.timeoutMs > 0)
         watchdog.start(options.timeoutMs);
     watchdog.setPhase(QStringLiteral("opening the display and the logs"));
+    // The log first, so that it holds the application's own start-up lines.
+    if (!MessageLog::install(options.logFile, &error))
+        return startError(error);
 
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 #if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
@@ -180,8 +187,6 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("classroom-host"));
     QApplication::setOrganizationName(QStringLiteral("classroom"));
 
-    if (!MessageLog::install(options.logFile, &error))
-        return startError(error);
     EventLog events;
     if (!events.open(options.eventsFile, &error))
         return startError(error);
@@ -195,6 +200,7 @@ int main(int argc, char **argv)
                 &events, [&events, event] { events.record(event); }, Qt::QueuedConnection);
     });
     const PluginEventSinkGuard sinkGuard;
+    QWebEngineProfile *const webProfile = WebProfile::setUp(options, &app);
 
     // A scripted run starts from clean settings unless it names its own.
     watchdog.setPhase(
@@ -236,15 +242,14 @@ int main(int argc, char **argv)
     auto *manager = ExtensionSystem::PluginManager::getObject<ICloudDiskMgr>();
     if (!manager) {
         pluginManager.shutdown();
-        return startError(
-            QStringLiteral("no cloud disk manager (ICloudDiskMgr) in the object pool: "
-                           "no plugin in %1 provides one")
-                .arg(pluginDir));
+        return startError(QStringLiteral("option --plugins: no plugin in '%1' provides the cloud "
+                                         "disk manager (ICloudDiskMgr)")
+                              .arg(pluginDir));
     }
     ManagerSignals managerSignals;
     if (!managerSignals.connectTo(manager, &error)) {
         pluginManager.shutdown();
-        return startError(error);
+        return startError(QStringLiteral("option --plugins: ") + error);
     }
 
     HostWindow window(&language);
@@ -280,6 +285,8 @@ int main(int argc, char **argv)
     watchdog.setPhase(QStringLiteral("shutting down"));
     manager->destroyCloudDisk();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // After its pages, before the web engine goes with the application.
+    delete webProfile;
     pluginManager.shutdown();
     return withLogFailures(exitCode, events);
 }

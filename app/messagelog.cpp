@@ -10,6 +10,7 @@
 #include <QStringView>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -167,7 +168,8 @@ bool install(const QString &fileName, QString *error)
         const int fd = ::open(QFile::encodeName(fileName).constData(),
                               O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
         if (fd < 0) {
-            *error = QStringLiteral("option --log: cannot write '%1'").arg(fileName);
+            *error = QStringLiteral("option --log: cannot write '%1': %2")
+                         .arg(fileName, QString::fromLocal8Bit(std::strerror(errno)));
             return false;
         }
         g_logFd = fd;

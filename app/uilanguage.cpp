@@ -5,6 +5,7 @@
 #include "orusettings.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QLocale>
 #include <QTranslator>
 
@@ -30,6 +31,18 @@ QString UiLanguage::translationsDir()
 void UiLanguage::setTranslationsDir(const QString &directory)
 {
     chosenTranslationsDir() = directory;
+}
+
+QStringList UiLanguage::available()
+{
+    const QString prefix = QStringLiteral("classroom_");
+    QStringList names{QStringLiteral("en")};
+    const QStringList files = QDir(translationsDir())
+                                  .entryList({prefix + QLatin1String("*.qm")}, QDir::Files,
+                                             QDir::Name);
+    for (const QString &file : files)
+        names << file.mid(prefix.size(), file.size() - prefix.size() - 3);
+    return names;
 }
 
 bool UiLanguage::apply(const QString &name)

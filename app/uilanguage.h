@@ -3,6 +3,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 class QTranslator;
 
@@ -19,6 +20,9 @@ public:
     // unless another folder is set (a program that does not live in bin/).
     static QString translationsDir();
     static void setTranslationsDir(const QString &directory);
+    // The languages there are: "en" (the source texts) and each one whose
+    // translation is in translationsDir().
+    static QStringList available();
 
     // "en" or an empty name: the source texts. Returns false when there is
     // no translation for the language (the source texts are used then).

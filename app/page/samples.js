@@ -3,6 +3,14 @@
 // bridge slot; "args" are what the page passes to it.
 
 /**
+ * The page kit's types, for the type check of this page (page-kit/tsconfig.json).
+ * @typedef {import('../../page-kit/clouddisk-bridge').CloudDiskBridge} CloudDiskBridge
+ * @typedef {import('../../page-kit/clouddisk-bridge').CloudDiskBridgeCall} CloudDiskBridgeCall
+ * @typedef {import('../../page-kit/clouddisk-bridge').CloudDiskBridgeObjects} CloudDiskBridgeObjects
+ * @typedef {import('../../page-kit/clouddisk-bridge').CloudDiskLessonInfo} CloudDiskLessonInfo
+ */
+
+/**
  * @typedef {{ kind: string, label?: string, image?: string, name: string, meta: string }
  *   & CloudDiskBridgeCall} SampleFile
  * @typedef {{ id: string, name: string, files: SampleFile[] }} SampleFolder

@@ -124,7 +124,11 @@ const int OruWebPage::dialogRepeatMs;
 const int OruWebPage::maxRepeatedDialogs;
 
 OruWebPage::OruWebPage(QObject *parent)
-    : QWebEnginePage(parent)
+    : OruWebPage(QWebEngineProfile::defaultProfile(), parent)
+{ }
+
+OruWebPage::OruWebPage(QWebEngineProfile *profile, QObject *parent)
+    : QWebEnginePage(profile, parent)
 {
     // A navigation that was allowed but never replaced the document (a
     // download, an empty answer) must not leave the home document cut off.

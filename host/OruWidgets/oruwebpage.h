@@ -10,6 +10,7 @@
 class QDialog;
 class QEventLoop;
 class QWebChannel;
+class QWebEngineProfile;
 class QWidget;
 
 // A web page that decides where the links of its document may lead.
@@ -63,6 +64,8 @@ public:
     static const int maxRepeatedDialogs = 1;
 
     explicit OruWebPage(QObject *parent = nullptr);
+    // A page of the given profile (its cache, cookies and storage).
+    OruWebPage(QWebEngineProfile *profile, QObject *parent);
     ~OruWebPage() override;
 
     OpenLinkPolicy openLinkPolicy() const;

@@ -5,11 +5,13 @@
 #include "oruwidgetslog.h"
 
 #include <QChildEvent>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFile>
 #include <QPointer>
 #include <QVariant>
 #include <QWebChannel>
+#include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #if QT_VERSION >= QT_VERSION_CHECK(6, 2, 0)
@@ -65,6 +67,16 @@ QWebEngineScript bridgeScript()
     return script;
 }
 
+QWebEngineProfile *viewProfile()
+{
+    QCoreApplication *application = QCoreApplication::instance();
+    auto *chosen = application
+        ? application->findChild<QWebEngineProfile *>(QLatin1String(OruWebView::profileObjectName),
+                                                      Qt::FindDirectChildrenOnly)
+        : nullptr;
+    return chosen ? chosen : QWebEngineProfile::defaultProfile();
+}
+
 #if QT_VERSION < QT_VERSION_CHECK(6, 2, 0)
 // Qt 5's loadFinished(false) says nothing of why. The engine's own error page
 // knows: its name of the error, or an empty text for any other document (a
@@ -117,9 +129,11 @@ int engineErrorCode(const QString &name)
 
 } // namespace
 
+const char OruWebView::profileObjectName[] = "OruWebViewProfile";
+
 OruWebView::OruWebView(QWidget *parent)
     : QWebEngineView(parent)
-    , m_page(new OruWebPage(this))
+    , m_page(new OruWebPage(viewProfile(), this))
     , m_channel(new QWebChannel(this))
 {
     setPage(m_page);
@@ -128,8 +142,10 @@ OruWebView::OruWebView(QWidget *parent)
 
     connect(m_page, &QWebEnginePage::loadStarted, this, &OruWebView::onLoadStarted);
     connect(m_page, &QWebEnginePage::loadFinished, this, &OruWebView::onLoadFinished);
-    connect(m_page, &QWebEnginePage::renderProcessTerminated, this,
-            [this] { m_loadedFinished = false; });
+    connect(m_page, &QWebEnginePage::renderProcessTerminated, this, [this] {
+        m_loadedFinished = false;
+        m_rendererGone = true;
+    });
 #if QT_VERSION >= QT_VERSION_CHECK(6, 2, 0)
     connect(m_page, &QWebEnginePage::loadingChanged, this,
             [this](const QWebEngineLoadingInfo &info) {
@@ -217,6 +233,7 @@ void OruWebView::onLoadStarted()
 {
     ++m_loadSerial;
     m_loadedFinished = false;
+    m_rendererGone = false;
 }
 
 void OruWebView::onLoadFinished(bool ok)
@@ -224,7 +241,7 @@ void OruWebView::onLoadFinished(bool ok)
     m_loadedFinished = ok;
     emit signalPageLoadFinished();
 #if QT_VERSION < QT_VERSION_CHECK(6, 2, 0)
-    if (!ok)
+    if (!ok && !m_rendererGone)
         readErrorPage(url());
 #endif
 }

@@ -12,10 +12,17 @@ class QWebChannel;
 // A web view whose pages reach registered objects through a web channel.
 // Every page sees each registered object as window.<name>; the promise
 // window.webBridgeReady resolves once all of them are published.
+//
+// Its page belongs to the profile that the application gives its views: a
+// QWebEngineProfile among the application object's children named
+// profileObjectName, made before the view; else the web engine's default
+// profile.
 class OruWebView : public QWebEngineView
 {
     Q_OBJECT
 public:
+    static const char profileObjectName[];
+
     explicit OruWebView(QWidget *parent = nullptr);
     ~OruWebView() override;
 
@@ -55,6 +62,9 @@ private:
     bool m_loadedFinished = false;
     // Counts loads started, so that an answer about an older load is dropped.
     quint64 m_loadSerial = 0;
+    // A load that fails because its renderer went has no error page to
+    // read; a script sent then is never answered and holds up the later ones.
+    bool m_rendererGone = false;
 };
 
 #endif // ORUWEBVIEW_H

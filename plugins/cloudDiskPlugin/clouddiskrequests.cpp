@@ -94,12 +94,25 @@ bool isValidWidgetSize(const QString &widgetSize)
     return true;
 }
 
+// A request turned down, as an event line for the host: the slot's name
+// and why.
+void reportRefusal(const char *slot, const char *reason)
+{
+    qCCloudDiskEvent("refused",
+                     {{QStringLiteral("slot"), QLatin1String(slot)},
+                      {QStringLiteral("reason"), QLatin1String(reason)}});
+}
+
+const char kSlideDataRefused[] = "a slide size or the page count below 1, or a height beyond int";
+const char kEmptyAddressRefused[] = "empty address";
+
 // Tells the user why a request is refused; true when it is, in the master
 // classroom of a double-teacher class.
-bool refusedInMasterClassroom(QWidget *parent, const QString &text)
+bool refusedInMasterClassroom(QWidget *parent, const char *slot, const QString &text)
 {
     if (!Model::getInstance()->getClassroomState()->isMasterClassroom())
         return false;
+    reportRefusal(slot, "in the master classroom of a double-teacher class");
     CloudDiskMessageBox::information(parent, OruUtils::getMessageBoxTitle(QMessageBox::Information),
                                      text, OruMessageBox::StandardButtons(OruMessageBox::Ok),
                                      OruMessageBox::NoButton);
@@ -126,6 +139,7 @@ void CloudDiskWidget::getPptId(QString pptId, QString pptName, QString width, QS
     QSize size;
     if (!boundSlideSize(m_minPptWidth, m_maxPptWidth, width.toInt(nullptr, 10),
                         height.toInt(nullptr, 10), pages, &size)) {
+        reportRefusal(__func__, kSlideDataRefused);
         emitAlertSystem(QString::fromLatin1(kPptDataError));
         return;
     }
@@ -139,6 +153,7 @@ void CloudDiskWidget::getH5PptId(QString pptId, QString pptName, int width, int 
     qCCloudDiskEntry() << pptId << pptName << width << pptHeight << totalPage << byClick << version;
     QSize size;
     if (!boundSlideSize(m_minPptWidth, m_maxPptWidth, width, pptHeight, totalPage, &size)) {
+        reportRefusal(__func__, kSlideDataRefused);
         emitAlertSystem(QString::fromLatin1(kPptDataError));
         return;
     }
@@ -190,6 +205,7 @@ void CloudDiskWidget::getThirdPartyFile(QString fileId, QString filename, QStrin
         emit thirdPartyShowRequested(fileId, filename, appUrl, fileUrl, widgetSize);
         return;
     }
+    reportRefusal(__func__, "widgetSize is no list of at least two application sizes");
     CloudDiskMessageBox::warning(this, OruUtils::getMessageBoxTitle(QMessageBox::Warning),
                                  tr("Unable to open file %1, parameter error!").arg(filename),
                                  OruMessageBox::StandardButtons(OruMessageBox::Ok),
@@ -206,11 +222,13 @@ void CloudDiskWidget::openEdurl(QString fileId, QString filename, QString conten
 void CloudDiskWidget::getUrl(QString fileId, QString url)
 {
     qCCloudDiskEntry() << fileId << url;
-    if (refusedInMasterClassroom(this,
+    if (refusedInMasterClassroom(this, __func__,
                                  tr("Cannot open image file in double teacher master classroom.")))
         return;
-    if (url.isEmpty())
+    if (url.isEmpty()) {
+        reportRefusal(__func__, kEmptyAddressRefused);
         return;
+    }
     Model::getInstance()->showImage(m_fileUrlPrefix + url);
     onHideCloudDisk();
 }
@@ -225,11 +243,13 @@ void CloudDiskWidget::openImgViewer(QString imageData)
 void CloudDiskWidget::getEdbUrl(QString fileId, QString url)
 {
     qCCloudDiskEntry() << fileId << url;
-    if (refusedInMasterClassroom(this,
+    if (refusedInMasterClassroom(this, __func__,
                                  tr("Cannot open edb file in double teacher master classroom.")))
         return;
-    if (url.isEmpty())
+    if (url.isEmpty()) {
+        reportRefusal(__func__, kEmptyAddressRefused);
         return;
+    }
     showEdbLater(fileId, m_fileUrlPrefix + url, QString());
     onHideCloudDisk();
 }
@@ -241,11 +261,13 @@ void CloudDiskWidget::getEdbInfo(QString json)
     const QString fileId = info.value(QLatin1String("fileId")).toString();
     const QString fileUrl = info.value(QLatin1String("fileUrl")).toString();
     const QString fileName = info.value(QLatin1String("fileName")).toString();
-    if (refusedInMasterClassroom(this,
+    if (refusedInMasterClassroom(this, __func__,
                                  tr("Cannot open edb file in double teacher master classroom.")))
         return;
-    if (fileUrl.isEmpty())
+    if (fileUrl.isEmpty()) {
+        reportRefusal(__func__, "no fileUrl text in the description");
         return;
+    }
     showEdbLater(fileId, m_fileUrlPrefix + fileUrl, fileName);
     onHideCloudDisk();
 }
@@ -253,8 +275,10 @@ void CloudDiskWidget::getEdbInfo(QString json)
 void CloudDiskWidget::getEdtUrl(QString url)
 {
     qCCloudDiskEntry() << url;
-    if (url.isEmpty())
+    if (url.isEmpty()) {
+        reportRefusal(__func__, kEmptyAddressRefused);
         return;
+    }
     emit edtShowRequested(m_fileUrlPrefix + url);
     onHideCloudDisk();
 }
@@ -279,14 +303,17 @@ void CloudDiskWidget::getSaveInfo(QString destId, QString fileName)
 void CloudDiskWidget::openBrowser(QString url)
 {
     const QUrl link(url, QUrl::TolerantMode);
-    if (!link.isValid())
+    if (!link.isValid()) {
+        reportRefusal(__func__, "invalid address");
         return;
+    }
     // Only web links leave the classroom; a page must not reach local files
     // or other registered handlers through the desktop.
     const QString scheme = link.scheme().toLower();
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
         qCInfo(lcCloudDisk) << kCloudDiskLogPrefix
                             << "openBrowser ignores a link that is not http or https:" << url;
+        reportRefusal(__func__, "not an http or https address");
         return;
     }
     // One spacing for every way to the desktop, across all pages of the host.

@@ -145,23 +145,19 @@ void CloudDiskWidget::refreshWebpage()
     qCInfo(lcCloudDisk) << loadStateLine(*m_webView);
     if (m_recovery->showsLoadedPage()) {
         m_webView->webPage()->runJavaScript(QStringLiteral("refresh()"));
+        // A page that cannot refresh itself is found out.
+        m_recovery->probeRenderer();
         return;
     }
     m_recovery->retryingAtOnce("refresh");
     m_recovery->reloadWithSpinner();
+    m_recovery->probeRenderer();
 }
 
 void CloudDiskWidget::checkLoadFinish()
 {
     qCInfo(lcCloudDisk) << loadStateLine(*m_webView);
-    if (m_recovery->showsLoadedPage()) {
-        m_recovery->probeRenderer();
-        return;
-    }
-    if (m_recovery->loadUnderWay())
-        return;
-    m_recovery->retryingAtOnce("shown");
-    m_recovery->reloadWithSpinner();
+    m_recovery->pageShown();
 }
 
 bool CloudDiskWidget::isFolderListEmpty() const
@@ -171,6 +167,7 @@ bool CloudDiskWidget::isFolderListEmpty() const
 
 void CloudDiskWidget::emitAlertSystem(QString text)
 {
+    qCCloudDiskEvent("alert", {{QStringLiteral("text"), text}});
     emit m_webBridge->alertSystem(text);
 }
 
@@ -191,6 +188,8 @@ void CloudDiskWidget::reloadClouddisk()
 {
     m_recovery->retryingAtOnce("reload");
     setCloudDiskType(m_cloudDiskType);
+    // A renderer that hangs would never run the new load.
+    m_recovery->probeRenderer();
 }
 
 void CloudDiskWidget::resetClouddisk()

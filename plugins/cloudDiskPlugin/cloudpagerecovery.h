@@ -16,12 +16,19 @@ class WaitingSpinnerWidget;
 
 // Brings a cloud disk page back from what the user cannot mend: a load that
 // stalls (the load time-out, retried once), a renderer that crashes (loaded
-// afresh once the page is shown) and one that hangs (ended, where the engine
-// says which process it is, and loaded afresh), and a page that the engine
-// could not load at all (the server away): covered by a notice and tried
-// again while it is shown, as a browser does with its error pages, after 2 s,
-// then 4, 8, 16, 32 and every 60 s. A hidden page waits; its next show
-// retries at once. Each failure and each retry is told as an event line.
+// afresh once the page is shown), one that hangs, loaded or during a load
+// (ended, where the engine says which process it is, and loaded afresh), and
+// a page that the engine could not load at all (the server away): covered by
+// a notice and tried again while it is shown, as a browser does with its
+// error pages, after 2 s, then 4, 8, 16, 32 and every 60 s. A hidden page
+// waits; its next show retries at once. Each failure and each retry is told
+// as an event line.
+//
+// A renderer is asked for a trivial answer at every show, tab change,
+// Reload, refresh and load time-out. Without an answer after the answer
+// time-out (3 s) the spinner goes up; without one after the load time-out
+// (10 s) in all, the renderer is ended. A page whose own box is open, or
+// that starts a load itself, is not hung.
 class CloudPageRecovery : public QObject
 {
     Q_OBJECT
@@ -35,7 +42,9 @@ public:
     bool showsLoadedPage() const;
     // A load younger than the load time-out is still on its way.
     bool loadUnderWay() const;
-    // Asks the loaded page for a trivial answer; ends its renderer without one.
+    // The page was shown or its tab chosen.
+    void pageShown();
+    // Asks the page for a trivial answer; ends its renderer without one.
     void probeRenderer();
     void reloadWithSpinner();
     void startTimeOut();
@@ -61,9 +70,14 @@ protected:
 
 private:
     void renderProcessEnded(QWebEnginePage::RenderProcessTerminationStatus status, int exitCode);
+    void askForAnswer();
+    void pageAnswered();
     void answerTimeOut();
+    void stopProbe();
+    void pageStartedLoad();
     void endHungRenderer();
     void recoverShownPage();
+    qint64 rendererPid() const;
     void loadFailed(const QUrl &url, const QString &error, int code);
     void stopRetries();
     void retryPauseEnded();
@@ -77,12 +91,23 @@ private:
     QElapsedTimer m_loadClock;
     // When a crashed renderer was last brought back without the user.
     QElapsedTimer m_recoveryClock;
-    // Ends a renderer that does not answer a trivial script in time.
+    // Puts the spinner up while the page does not answer.
     QTimer *m_answerTimer;
-    // Set by the script's answer; the callback only holds a weak reference,
-    // so an answer that comes while the page goes is dropped.
+    // Ends the renderer of a page that has not answered at all.
+    QTimer *m_hangTimer;
+    // Set while a probe waits; the script's callbacks only hold a weak
+    // reference, so an answer to an ended probe, or one that comes while the
+    // page goes, is dropped.
     QSharedPointer<bool> m_answered;
+    // The probe put the spinner up.
+    bool m_probeSpinner;
+    // The next load start is the page widget's own, not the page's.
+    bool m_ownLoadPending;
     bool m_reloadWhenEnded;
+    // Why the renderer was ended by the recovery, for the event lines.
+    QString m_endReason;
+    // Why the last renderer went; empty once a new one is loading.
+    QString m_goneReason;
     // Over a page the engine could not load, until a load succeeds.
     PageUnreachableNotice *m_notice;
     QTimer *m_retryTimer;

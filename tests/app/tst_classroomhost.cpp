@@ -1,6 +1,9 @@
 // End-to-end runs of the classroom host with the cloud disk plugin: each test
 // starts the built host on a page, lets the page talk to the plugin, and
 // reads what the host received from its event log.
+#include "eventdocs.h"
+#include "testhttpserver.h"
+
 #include <QtTest>
 
 #include <QImage>
@@ -29,6 +32,7 @@ struct HostRun
     QString log; // the host's --log file
     QString eventsText; // the --events file
     QList<QJsonObject> events;
+    QList<QByteArray> lines; // the event log as written
     // Lines that are not one JSON object opening with its "event" member.
     QList<QByteArray> badLines;
 
@@ -85,8 +89,10 @@ HostRun runHost(const QStringList &arguments,
                     QStringLiteral("--log"), dir.filePath(QStringLiteral("host.log")),
                     QStringLiteral("--timeout"), QString::number(kHostTimeoutMs)} +
         arguments);
+    // Waiting in the event loop lets a test's own server answer the host.
+    QSignalSpy finished(&process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished));
     process.start();
-    run.finished = process.waitForFinished(kHostTimeoutMs + 20000);
+    run.finished = finished.wait(kHostTimeoutMs + 20000);
     if (!run.finished) {
         process.kill();
         process.waitForFinished();
@@ -105,6 +111,7 @@ HostRun runHost(const QStringList &arguments,
         for (const QByteArray &line : text.split('\n')) {
             if (line.isEmpty())
                 continue;
+            run.lines.append(line);
             const QJsonDocument document = QJsonDocument::fromJson(line);
             if (!document.isObject() || !line.startsWith("{\"event\":"))
                 run.badLines.append(line);
@@ -152,6 +159,10 @@ private slots:
     void switchAfterCreatingThePanel();
     void burstIsLoggedWholeBeforeTheRunQuits();
     void exitWhenEveryPageHasLoaded();
+    void pagesFetchedAfresh_data();
+    void pagesFetchedAfresh();
+    void failuresInTheLogs();
+    void recordedEventsAsDocumented();
     void unreachableServerIsInTheEventLog();
     void linesAsTheRecordedRun();
     void killedInAFloodLosesNoLine();
@@ -171,8 +182,24 @@ void TestClassroomHost::helpListsTheOptions()
     const QString help = QString::fromLocal8Bit(process.readAllStandardOutput());
     for (const char *option :
          {"--plugins DIR", "--events FILE", "--exit-on-title TEXT", "--timeout MS",
-          "--screenshot FILE", "--company-empty", "--switch TYPE", "--lang NAME"})
+          "--screenshot FILE", "--company-empty", "--switch TYPE", "--lang NAME", "--policy NAME",
+          "--profile DIR", "--no-cache"})
         QVERIFY2(help.contains(QLatin1String(option)), option);
+    // What the checked options take, and every exit code.
+    for (const char *named :
+         {"AlwaysClose", "AlwaysStay", "HoldAltToClose", "HoldAltToStay", "en, zh_CN",
+          "\n  0  done", "\n  1  the screenshot", "\n  2  bad start", "\n  3  time-out",
+          "\n  4  the start", "\n  5  the event log"})
+        QVERIFY2(help.contains(QLatin1String(named)), named);
+    for (const QString &line : help.split(QLatin1Char('\n')))
+        QVERIFY2(line.size() <= 80, qPrintable(line));
+
+    // -h is --help.
+    QProcess shortForm;
+    shortForm.start(QStringLiteral(CLASSROOM_BIN_DIR "/classroom-host"), {QStringLiteral("-h")});
+    QVERIFY(shortForm.waitForFinished(20000));
+    QCOMPARE(shortForm.exitCode(), 0);
+    QCOMPARE(QString::fromLocal8Bit(shortForm.readAllStandardOutput()), help);
 }
 
 void TestClassroomHost::startErrors_data()
@@ -209,6 +236,50 @@ void TestClassroomHost::startErrors_data()
         << QStringList{QStringLiteral("--role"), QStringLiteral("300"), QStringLiteral("--role"),
                        QStringLiteral("1")}
         << QStringLiteral("--role");
+    QTest::newRow("policy that is none")
+        << QStringList{QStringLiteral("--policy"), QStringLiteral("Sometimes")}
+        << QStringLiteral("--policy");
+    QTest::newRow("policy in other letters")
+        << QStringList{QStringLiteral("--policy"), QStringLiteral("alwaysstay")}
+        << QStringLiteral("--policy");
+    QTest::newRow("language without a translation")
+        << QStringList{QStringLiteral("--lang"), QStringLiteral("xx_YY")}
+        << QStringLiteral("--lang");
+    QTest::newRow("page address that is no address")
+        << QStringList{QStringLiteral("--page-url"), QStringLiteral("notaurl")}
+        << QStringLiteral("--page-url");
+    QTest::newRow("page address of another scheme")
+        << QStringList{QStringLiteral("--page-url"), QStringLiteral("ftp://127.0.0.1/index.html")}
+        << QStringLiteral("--page-url");
+    QTest::newRow("page file that is not there")
+        << QStringList{QStringLiteral("--page-url"),
+                       QUrl::fromLocalFile(QStringLiteral(TEST_DATA_DIR "/missing.html"))
+                           .toString()}
+        << QStringLiteral("--page-url");
+    QTest::newRow("built-in page that is not there")
+        << QStringList{QStringLiteral("--page-url"),
+                       QStringLiteral("qrc:/clouddisk-page/none.html")}
+        << QStringLiteral("--page-url");
+    QTest::newRow("screenshot into a missing folder")
+        << QStringList{QStringLiteral("--screenshot"), QStringLiteral("/nonexistent/shot.png")}
+        << QStringLiteral("--screenshot");
+    QTest::newRow("plugin folder that is not there")
+        << QStringList{QStringLiteral("--plugins"), QStringLiteral("/nonexistent/plugins")}
+        << QStringLiteral("--plugins");
+    QTest::newRow("log in a missing folder")
+        << QStringList{QStringLiteral("--log"), QStringLiteral("/nonexistent/host.log")}
+        << QStringLiteral("--log");
+    QTest::newRow("log that cannot be made")
+        << QStringList{QStringLiteral("--log"), QStringLiteral("/proc/classroom-host.log")}
+        << QStringLiteral("--log");
+    QTest::newRow("event log in a missing folder")
+        << QStringList{QStringLiteral("--events"), QStringLiteral("/nonexistent/events.jsonl")}
+        << QStringLiteral("--events");
+    QTest::newRow("profile that is a file")
+        << QStringList{QStringLiteral("--profile"), QStringLiteral(TEST_DATA_DIR "/ready.html")}
+        << QStringLiteral("--profile");
+    QTest::newRow("single letter other than h")
+        << QStringList{QStringLiteral("-x")} << QStringLiteral("--x");
 }
 
 void TestClassroomHost::startErrors()
@@ -221,6 +292,10 @@ void TestClassroomHost::startErrors()
     const QStringList lines = run.stdErr.trimmed().split(QLatin1Char('\n'));
     QCOMPARE(lines.size(), 1);
     QVERIFY2(lines.first().contains(named), qPrintable(run.stdErr));
+    // Every refusal in the same words: "option --NAME: what is wrong".
+    static const QRegularExpression wording(
+        QStringLiteral("^classroom-host: (option --[a-z-]+|argument '[^']*'): \\S.*$"));
+    QVERIFY2(wording.match(lines.first()).hasMatch(), qPrintable(lines.first()));
     QVERIFY(run.events.isEmpty());
 }
 
@@ -235,7 +310,9 @@ void TestClassroomHost::pluginDirectoryWithoutThePlugin()
     const HostRun run = runHost({}, dir.path());
     QVERIFY(run.finished);
     QCOMPARE(run.exitCode, 2);
-    QVERIFY2(run.stdErr.contains(QLatin1String("ICloudDiskMgr")), qPrintable(run.stdErr));
+    QVERIFY2(run.stdErr.contains(QLatin1String("classroom-host: option --plugins: no plugin in '") +
+                                 dir.path() + QLatin1String("' provides the cloud disk manager")),
+             qPrintable(run.stdErr));
     QVERIFY(run.ofKind(QStringLiteral("plugin")).isEmpty());
     const QList<QJsonObject> rejected = run.ofKind(QStringLiteral("rejected"));
     QCOMPARE(rejected.size(), 1);
@@ -638,6 +715,126 @@ void TestClassroomHost::exitWhenEveryPageHasLoaded()
     QCOMPARE(run.events.last(),
              (QJsonObject{{QStringLiteral("event"), QStringLiteral("quit")},
                           {QStringLiteral("reason"), QStringLiteral("loaded")}}));
+}
+
+void TestClassroomHost::pagesFetchedAfresh_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("secondRunFetches");
+
+    // The profile folder's place; each row gets a fresh one.
+    const QString profile = QStringLiteral("<profile>");
+    QTest::newRow("scripted run") << QStringList() << true;
+    QTest::newRow("named profile keeps its cache")
+        << QStringList{QStringLiteral("--profile"), profile} << false;
+    QTest::newRow("no cache") << QStringList{QStringLiteral("--no-cache")} << true;
+    QTest::newRow("named profile without cache")
+        << QStringList{QStringLiteral("--profile"), profile, QStringLiteral("--no-cache")} << true;
+}
+
+// The page and its script may be cached for an hour; a second run fetches
+// them again unless it was given a profile that keeps its cache.
+void TestClassroomHost::pagesFetchedAfresh()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, secondRunFetches);
+
+    QTemporaryDir profileDir;
+    arguments.replaceInStrings(QStringLiteral("<profile>"), profileDir.path());
+    TestHttp::LocalHttpServer server(QStringLiteral(TEST_DATA_DIR));
+    server.cacheSeconds = 3600;
+    QVERIFY(server.start());
+    const QStringList runArguments =
+        QStringList{QStringLiteral("--page-url"),
+                    server.url(QStringLiteral("cached.html")).toString(),
+                    QStringLiteral("--exit-when-loaded")} +
+        arguments;
+
+    const HostRun first = runHost(runArguments);
+    QVERIFY2(first.finished && first.exitCode == 0, qPrintable(first.dump()));
+    const int pagesFirst = server.requestsFor(QStringLiteral("cached.html")).size();
+    const int scriptsFirst = server.requestsFor(QStringLiteral("cached.js")).size();
+    // Both disks' pages, and the script at least once.
+    QCOMPARE(pagesFirst, 2);
+    QVERIFY(scriptsFirst >= 1);
+
+    const HostRun second = runHost(runArguments);
+    QVERIFY2(second.finished && second.exitCode == 0, qPrintable(second.dump()));
+    const int pagesSecond = server.requestsFor(QStringLiteral("cached.html")).size() - pagesFirst;
+    const int scriptsSecond = server.requestsFor(QStringLiteral("cached.js")).size() - scriptsFirst;
+    if (secondRunFetches) {
+        QCOMPARE(pagesSecond, pagesFirst);
+        QVERIFY(scriptsSecond >= 1);
+    } else {
+        QCOMPARE(scriptsSecond, 0);
+    }
+}
+
+// Requests the plugin turns down and the alert it sends the page reach the
+// event log in the order they happened, and the host's log as warnings.
+void TestClassroomHost::failuresInTheLogs()
+{
+    const HostRun run = runHost({QStringLiteral("--page-url"), testPage("failures.html"),
+                                 QStringLiteral("--exit-on-title"), QStringLiteral("done")});
+    QVERIFY2(run.finished && run.exitCode == 0, qPrintable(run.dump()));
+    QStringList failures;
+    for (const QJsonObject &event : run.events) {
+        const QString kind = event.value(QLatin1String("event")).toString();
+        if (kind == QLatin1String("refused"))
+            failures << kind + QLatin1Char(' ') + event.value(QLatin1String("slot")).toString() +
+                    QLatin1String(": ") + event.value(QLatin1String("reason")).toString();
+        else if (kind == QLatin1String("alert"))
+            failures << kind + QLatin1Char(' ') + event.value(QLatin1String("text")).toString();
+    }
+    const QStringList expected{
+        "refused getPptId: a slide size or the page count below 1, or a height beyond int",
+        "alert alertSystem('ppt data error!')", "refused openBrowser: not an http or https address",
+        "refused getEdtUrl: empty address"};
+    QCOMPARE(failures, expected);
+    // No request went out for them.
+    QVERIFY(run.ofKind(QStringLiteral("signal")).isEmpty());
+    QVERIFY(run.ofKind(QStringLiteral("openUrl")).isEmpty());
+
+    // One warning of the plugin's in the host's log for each.
+    QStringList warnings;
+    for (const QString &line : run.log.split(QLatin1Char('\n'))) {
+        if (line.contains(QLatin1String(" warning ")) &&
+            line.contains(QLatin1String("/plugins/cloudDiskPlugin/")))
+            warnings << line;
+    }
+    QCOMPARE(warnings.size(), expected.size());
+    QVERIFY2(warnings.at(1).endsWith(QLatin1String(": alert {\"text\":\"alertSystem('ppt data "
+                                                   "error!')\"}")),
+             qPrintable(warnings.at(1)));
+}
+
+// What real runs write has the kinds and keys, in their order, that the
+// page reference shows.
+void TestClassroomHost::recordedEventsAsDocumented()
+{
+    QMap<QString, QList<QStringList>> documented;
+    for (const QByteArray &line : EventDocs::documentedLines(QStringLiteral(PAGE_REFERENCE)))
+        documented[EventDocs::kindOf(line)] << EventDocs::orderedKeys(line);
+    QVERIFY(documented.size() >= 10);
+
+    const HostRun requests = runHost({QStringLiteral("--page-url"), testPage("requests.html"),
+                                      QStringLiteral("--auto-close-boxes"),
+                                      QStringLiteral("--exit-on-title"), QStringLiteral("done")});
+    QVERIFY2(requests.finished && requests.exitCode == 0, qPrintable(requests.dump()));
+    const HostRun failures = runHost({QStringLiteral("--page-url"), testPage("failures.html"),
+                                      QStringLiteral("--exit-on-title"), QStringLiteral("done")});
+    QVERIFY2(failures.finished && failures.exitCode == 0, qPrintable(failures.dump()));
+
+    QSet<QString> seen;
+    for (const QByteArray &line : requests.lines + failures.lines) {
+        const QString kind = EventDocs::kindOf(line);
+        QVERIFY2(documented.contains(kind), line.constData());
+        QVERIFY2(documented.value(kind).contains(EventDocs::orderedKeys(line)), line.constData());
+        seen.insert(kind);
+    }
+    for (const char *kind : {"plugin", "pageUrl", "panel", "signal", "showImage", "showEdb", "box",
+                             "openUrl", "console", "refused", "alert", "quit"})
+        QVERIFY2(seen.contains(QLatin1String(kind)), kind);
 }
 
 // A server that is away: each failure and each retry in the event log, as an

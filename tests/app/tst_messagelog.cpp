@@ -1,5 +1,7 @@
 // The host's log file: one message is one line with time, level, source
 // file, line and function, whatever the message holds.
+#include "eventdocs.h"
+#include "eventlog.h"
 #include "messagelog.h"
 #include "pluginevents.h"
 
@@ -22,6 +24,8 @@ private slots:
     void pluginEvents_data();
     void pluginEvents();
     void pluginEventLineFromThePlugin();
+    void documentedEventLines();
+    void pluginEventsAsDocumented();
 
 private:
     // What the log got since the previous call.
@@ -200,6 +204,67 @@ void TestMessageLog::pluginEventLineFromThePlugin()
     QCOMPARE(logged.count(QLatin1Char('\n')), 3);
     QVERIFY2(logged.contains(QLatin1String(" warning ")), qPrintable(logged));
     QVERIFY2(logged.contains(QLatin1String("tst_messagelog.cpp:")), qPrintable(logged));
+}
+
+namespace {
+
+// What the event log writes for an event.
+QByteArray writtenLine(const QJsonObject &event, const QString &fileName)
+{
+    QString error;
+    {
+        EventLog log;
+        if (!log.open(fileName, &error))
+            return error.toUtf8();
+        log.record(event);
+    }
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
+}
+
+} // namespace
+
+// Every line the reference shows is what the event log writes for it: the
+// kind first, the other keys in alphabetical order.
+void TestMessageLog::documentedEventLines()
+{
+    const QList<QByteArray> documented = EventDocs::documentedLines(QStringLiteral(PAGE_REFERENCE));
+    QVERIFY(documented.size() >= 10);
+    for (const QByteArray &line : documented) {
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(line, &error);
+        QVERIFY2(document.isObject(), line.constData());
+        QCOMPARE(writtenLine(document.object(), m_dir.filePath(QStringLiteral("events.jsonl"))),
+                 line + '\n');
+    }
+}
+
+// The failure and recovery kinds the plugin reports, from its macro to the
+// event log, come out as the reference shows them; all five are there.
+void TestMessageLog::pluginEventsAsDocumented()
+{
+    const QList<QByteArray> documented = EventDocs::documentedLines(QStringLiteral(PAGE_REFERENCE));
+    QStringList kinds;
+    QList<QJsonObject> received;
+    MessageLog::setPluginEventSink([&received](const QJsonObject &event) { received << event; });
+    for (const QByteArray &line : documented) {
+        const QString kind = EventDocs::kindOf(line);
+        if (!QStringList{"loadFailed", "retry", "refused", "alert", "renderer"}.contains(kind))
+            continue;
+        kinds << kind;
+        QJsonObject fields = QJsonDocument::fromJson(line).object();
+        fields.remove(QStringLiteral("event"));
+        received.clear();
+        qCCloudDiskEvent(kind, fields);
+        QCOMPARE(received.size(), 1);
+        QCOMPARE(writtenLine(received.first(), m_dir.filePath(QStringLiteral("events.jsonl"))),
+                 line + '\n');
+    }
+    MessageLog::setPluginEventSink(nullptr);
+    kinds.removeDuplicates();
+    QCOMPARE(kinds, (QStringList{"loadFailed", "retry", "refused", "alert", "renderer"}));
 }
 
 QTEST_GUILESS_MAIN(TestMessageLog)

@@ -54,6 +54,8 @@ public:
     }
 
     int delayMs = 0;
+    // Above 0: every answer may be cached for that long (Cache-Control).
+    int cacheSeconds = 0;
     QList<QUrl> requests;
 
 private:
@@ -108,8 +110,12 @@ private:
         }
         const QByteArray type = file.endsWith(QLatin1String(".js")) ? "application/javascript"
                                                                     : "text/html; charset=utf-8";
-        socket->write("HTTP/1.1 " + status + "\r\nContent-Type: " + type + "\r\nContent-Length: " +
-                      QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+        const QByteArray caching = cacheSeconds > 0
+            ? "Cache-Control: max-age=" + QByteArray::number(cacheSeconds) + "\r\n"
+            : QByteArray();
+        socket->write("HTTP/1.1 " + status + "\r\nContent-Type: " + type +
+                      "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n" + caching +
+                      "Connection: close\r\n\r\n" + body);
         socket->disconnectFromHost();
     }
 

@@ -2,6 +2,15 @@
 // qt_api_checker and must report exactly the lines marked "newer:" with the
 // name it finds there, and nothing in comments, texts or guarded branches
 // (horizontalAdvance, qEnvironmentVariable, QColorSpace, an enum value).
+// One sample of each kind:
+//   newer class              QColorSpace
+//   newer member             QFontMetrics::horizontalAdvance
+//   newer global function    qEnvironmentVariable
+//   value added to old enum  Qt::AA_DontShowShortcutsInContextMenus
+//   value of a newer enum    Qt::SkipEmptyParts (QString::SkipEmptyParts is old)
+//                            Qt::ReturnByValue
+//   newer enum type          Qt::SplitBehavior, Qt::ReturnByValueConstant
+//   newer overload           QProcess::startDetached() with no argument
 
 int widthOf(const QFontMetrics &metrics, const QString &text)
 {
@@ -34,4 +43,27 @@ bool emptyLatin1(QLatin1String text, const QString &other)
 {
     // isEmpty is newer in QLatin1String but old in QString: not told apart.
     return text.isEmpty() && other.isEmpty();
+}
+
+QStringList fields(const QString &text)
+{
+    const QStringList old = text.split(QLatin1Char(','), QString::SkipEmptyParts);
+    return old + text.split(QLatin1Char(','), Qt::SkipEmptyParts); // newer: SkipEmptyParts
+}
+
+QPixmap shown(const QLabel *label)
+{
+    return label->pixmap(Qt::ReturnByValue); // newer: ReturnByValue
+}
+
+Qt::SplitBehavior behaviour(Qt::ReturnByValueConstant) // newer: SplitBehavior newer: ReturnByValueConstant
+{
+    return Qt::KeepEmptyParts; // newer: KeepEmptyParts
+}
+
+bool detach(QProcess &process, const QString &program)
+{
+    // The old static overload with a program and its arguments is not reported.
+    return QProcess::startDetached(program, QStringList()) &&
+        process.startDetached(); // newer: startDetached
 }

@@ -10,6 +10,7 @@
 #include <QScopedPointer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWebEngineProfile>
 #include <QWebChannel>
 
 #include <memory>
@@ -92,6 +93,7 @@ private slots:
     void desktopHandOffsAreSpaced();
     void windowRequestsAreBounded_data();
     void windowRequestsAreBounded();
+    void viewsUseTheApplicationsProfile();
 
 private:
     void makeView();
@@ -511,6 +513,30 @@ void TestOruWebView::windowRequestsAreBounded()
     qInfo("resident memory before and after 1000 windows: %lld KiB, %lld KiB", before, after);
     // Each window that lived on would keep a page of a few megabytes.
     QVERIFY2(after - before < 64 * 1024, qPrintable(QString::number(after - before)));
+}
+
+// A profile that the application names for its views is theirs, and the
+// bridge still works there; without one they use the default profile.
+void TestOruWebView::viewsUseTheApplicationsProfile()
+{
+    QCOMPARE(m_view->page()->profile(), QWebEngineProfile::defaultProfile());
+    cleanup();
+
+    auto *profile = new QWebEngineProfile(QCoreApplication::instance());
+    profile->setObjectName(QLatin1String(OruWebView::profileObjectName));
+    auto *other = new QWebEngineProfile(QCoreApplication::instance());
+    other->setObjectName(QStringLiteral("someOtherProfile"));
+    makeView();
+    QCOMPARE(m_view->page()->profile(), profile);
+    m_view->loadHtml(m_home->url(QStringLiteral("bridge.html")).toString());
+    QTRY_VERIFY_WITH_TIMEOUT(m_bridge->has(QStringLiteral("ready:object,object")), loadTimeout);
+
+    // The profile goes after its pages.
+    cleanup();
+    delete profile;
+    delete other;
+    makeView();
+    QCOMPARE(m_view->page()->profile(), QWebEngineProfile::defaultProfile());
 }
 
 QTEST_MAIN(TestOruWebView)

@@ -109,7 +109,7 @@ QList<Declared> declaredMembers(const QString &text, QStringList *problems)
     for (const QString &rawLine : text.split(QLatin1Char('\n'))) {
         const QString line = rawLine.trimmed();
         if (!inside) {
-            if (line == QLatin1String("interface CloudDiskBridge {")) {
+            if (line == QLatin1String("export interface CloudDiskBridge {")) {
                 inside = true;
                 seen = true;
             }
@@ -165,10 +165,12 @@ QStringList compareDeclarations(const QMetaObject &metaObject, const QString &te
         QStringList wanted;
         if (method.isSignal) {
             wanted << QStringLiteral("signal ") + describe(method.name, parameters, "void");
-        } else if (method.returnType == QLatin1String("void")) {
-            wanted << describe(method.name, parameters, QStringLiteral("void"));
         } else {
-            const QString result = scriptType(method.returnType);
+            // The channel answers every slot, a void one with null: by the
+            // promise it returns, or by the callback given last.
+            const QString result = method.returnType == QLatin1String("void")
+                ? QStringLiteral("null")
+                : scriptType(method.returnType);
             wanted << describe(
                           method.name,
                           parameters +
@@ -307,7 +309,7 @@ void TestBridgeDeclarations::initTestCase()
 {
     m_declarations = readFile(QFINDTESTDATA("../../../page-kit/clouddisk-bridge.d.ts"));
     m_recorder = readFile(QFINDTESTDATA("../../../page-kit/bridge-recorder.js"));
-    QVERIFY(m_declarations.contains(QLatin1String("interface CloudDiskBridge {")));
+    QVERIFY(m_declarations.contains(QLatin1String("export interface CloudDiskBridge {")));
     QVERIFY(m_recorder.contains(QLatin1String("var SLOTS = [")));
 }
 
@@ -326,42 +328,76 @@ void TestBridgeDeclarations::declarationsCatchEdits_data()
     QTest::addColumn<QString>("after");
     QTest::addColumn<QStringList>("problems");
 
+    // The request slots' two forms: a callback given last, or a promise.
     const QString pdf = QStringLiteral(
-        "getPdfFile(fileId: string, filename: string, pdfFileUrl: string): void;");
+        "getPdfFile(fileId: string, filename: string, pdfFileUrl: string): Promise<null>;");
+    const QString pdfCallbackWanted = QStringLiteral(
+        "getPdfFile(fileId: string, filename: string, pdfFileUrl: string, callback: (result: "
+        "null) => void): void");
     const QString pdfWanted = QStringLiteral(
-        "getPdfFile(fileId: string, filename: string, pdfFileUrl: string): void");
+        "getPdfFile(fileId: string, filename: string, pdfFileUrl: string): Promise<null>");
+    const QString pdfBoth = pdfCallbackWanted + QStringLiteral(" and ") + pdfWanted;
     QTest::newRow("slot renamed")
         << pdf
-        << QStringLiteral("getPdf(fileId: string, filename: string, pdfFileUrl: string): void;")
-        << QStringList{"slot getPdfFile is not declared",
+        << QStringLiteral(
+               "getPdf(fileId: string, filename: string, pdfFileUrl: string): Promise<null>;")
+        << QStringList{"missing declaration " + pdfWanted,
                        "declared slot getPdf, which the bridge does not have"};
     QTest::newRow("parameter added")
         << pdf
         << QStringLiteral("getPdfFile(fileId: string, filename: string, pdfFileUrl: string, page: "
-                          "number): void;")
+                          "number): Promise<null>;")
         << QStringList{"declared getPdfFile(fileId: string, filename: string, pdfFileUrl: string, "
-                       "page: number): void, the bridge has " +
-                           pdfWanted,
+                       "page: number): Promise<null>, the bridge has " +
+                           pdfBoth,
                        "missing declaration " + pdfWanted};
     QTest::newRow("parameter renamed")
-        << pdf << QStringLiteral("getPdfFile(fileId: string, filename: string, url: string): void;")
-        << QStringList{"declared getPdfFile(fileId: string, filename: string, url: string): void, "
-                       "the bridge has " +
-                           pdfWanted,
+        << pdf
+        << QStringLiteral(
+               "getPdfFile(fileId: string, filename: string, url: string): Promise<null>;")
+        << QStringList{"declared getPdfFile(fileId: string, filename: string, url: string): "
+                       "Promise<null>, the bridge has " +
+                           pdfBoth,
                        "missing declaration " + pdfWanted};
+    QTest::newRow("request answering nothing")
+        << QStringLiteral("  ") + pdfCallbackWanted + QStringLiteral(";\n  ") + pdf
+        << QStringLiteral(
+               "  getPdfFile(fileId: string, filename: string, pdfFileUrl: string): void;")
+        << QStringList{"declared getPdfFile(fileId: string, filename: string, pdfFileUrl: string): "
+                       "void, the bridge has " +
+                           pdfBoth,
+                       "missing declaration " + pdfCallbackWanted,
+                       "missing declaration " + pdfWanted};
+    QTest::newRow("request without its callback form")
+        << QStringLiteral("  ") + pdfCallbackWanted + QStringLiteral(";\n") << QString()
+        << QStringList{"missing declaration " + pdfCallbackWanted};
+    QTest::newRow("request answering a text")
+        << pdf
+        << QStringLiteral(
+               "getPdfFile(fileId: string, filename: string, pdfFileUrl: string): Promise<string>;")
+        << QStringList{"declared getPdfFile(fileId: string, filename: string, pdfFileUrl: string): "
+                       "Promise<string>, the bridge has " +
+                           pdfBoth,
+                       "missing declaration " + pdfWanted};
+    const QString h5Wanted = QStringLiteral(
+        "getH5PptId(pptId: string, pptName: string, width: number, pptHeight: number, totalPage: "
+        "number, byClick: boolean, version: string): Promise<null>");
     QTest::newRow("parameter of another type")
-        << QStringLiteral("width: number, pptHeight: number")
-        << QStringLiteral("width: string, pptHeight: number")
+        << QStringLiteral("width: number, pptHeight: number, totalPage: number, byClick: boolean, "
+                          "version: string): Promise<null>;")
+        << QStringLiteral("width: string, pptHeight: number, totalPage: number, byClick: boolean, "
+                          "version: string): Promise<null>;")
         << QStringList{"declared getH5PptId(pptId: string, pptName: string, width: string, "
                        "pptHeight: number, totalPage: number, byClick: boolean, version: string): "
-                       "void, the bridge has getH5PptId(pptId: string, pptName: string, width: "
-                       "number, pptHeight: number, totalPage: number, byClick: boolean, version: "
-                       "string): void",
-                       "missing declaration getH5PptId(pptId: string, pptName: string, width: "
-                       "number, pptHeight: number, totalPage: number, byClick: boolean, version: "
-                       "string): void"};
-    QTest::newRow("slot missing") << QStringLiteral("  folderListIsEmpty(): void;\n") << QString()
-                                  << QStringList{"slot folderListIsEmpty is not declared"};
+                       "Promise<null>, the bridge has getH5PptId(pptId: string, pptName: string, "
+                       "width: number, pptHeight: number, totalPage: number, byClick: boolean, "
+                       "version: string, callback: (result: null) => void): void and " +
+                           h5Wanted,
+                       "missing declaration " + h5Wanted};
+    QTest::newRow("slot missing")
+        << QStringLiteral("  folderListIsEmpty(callback: (result: null) => void): void;\n"
+                          "  folderListIsEmpty(): Promise<null>;\n")
+        << QString() << QStringList{"slot folderListIsEmpty is not declared"};
     QTest::newRow("answer of another type")
         << QStringLiteral("lessonInfo(): Promise<string>;")
         << QStringLiteral("lessonInfo(): Promise<number>;")
@@ -379,15 +415,16 @@ void TestBridgeDeclarations::declarationsCatchEdits_data()
                        "alertSystem(text: string): void",
                        "missing declaration signal alertSystem(text: string): void"};
     QTest::newRow("slot declared as a signal")
-        << QStringLiteral("  selectEdbSavePath(): void;")
+        << QStringLiteral("  selectEdbSavePath(callback: (result: null) => void): void;\n"
+                          "  selectEdbSavePath(): Promise<null>;")
         << QStringLiteral("  readonly selectEdbSavePath: CloudDiskBridgeSignal<() => void>;")
         << QStringList{"slot selectEdbSavePath is not declared",
                        "declared signal selectEdbSavePath, which the bridge does not have"};
     QTest::newRow("member in another form")
-        << QStringLiteral("  getEdtUrl(url: string): void;")
-        << QStringLiteral("  getEdtUrl: (url: string) => void;")
-        << QStringList{"unreadable line: getEdtUrl: (url: string) => void;",
-                       "slot getEdtUrl is not declared"};
+        << QStringLiteral("  getEdtUrl(url: string): Promise<null>;")
+        << QStringLiteral("  getEdtUrl: (url: string) => Promise<null>;")
+        << QStringList{"unreadable line: getEdtUrl: (url: string) => Promise<null>;",
+                       "missing declaration getEdtUrl(url: string): Promise<null>"};
 }
 
 void TestBridgeDeclarations::declarationsCatchEdits()
@@ -405,25 +442,37 @@ void TestBridgeDeclarations::declarationsCatchEdits()
 
 void TestBridgeDeclarations::declarationsCatchADriftedBridge()
 {
+    // A changed slot: both its forms are reported, then both forms it should have.
+    const auto changed = [](const QString &declared, const QString &wanted) {
+        const QString callback = QStringLiteral(", callback: (result: null) => void): void");
+        const QString promise = QStringLiteral("): Promise<null>");
+        const QString wantedForms = wanted + callback + QStringLiteral(" and ") + wanted + promise;
+        return QStringList{
+            QStringLiteral("declared %1%2, the bridge has %3").arg(declared, callback, wantedForms),
+            QStringLiteral("declared %1%2, the bridge has %3").arg(declared, promise, wantedForms),
+            QStringLiteral("missing declaration %1%2").arg(wanted, callback),
+            QStringLiteral("missing declaration %1%2").arg(wanted, promise)};
+    };
     QStringList expected{
         "declared signal alertSystem(text: string): void, the bridge has signal alertSystem(): "
         "void",
-        "missing declaration signal alertSystem(): void",
-        "declared getPdfFile(fileId: string, filename: string, pdfFileUrl: string): void, the "
-        "bridge has getPdfFile(fileId: string, filename: string, pdfFileUrl: string, pageCount: "
-        "number): void",
-        "missing declaration getPdfFile(fileId: string, filename: string, pdfFileUrl: string, "
-        "pageCount: number): void",
-        "slot getPlainTextFile is not declared",
-        "declared getUrl(fileId: string, url: string): void, the bridge has getUrl(fileId: string, "
-        "url: number): void",
-        "missing declaration getUrl(fileId: string, url: number): void",
-        "slot closePanel is not declared"};
+        "missing declaration signal alertSystem(): void"};
+    expected << changed(
+        QStringLiteral("getPdfFile(fileId: string, filename: string, pdfFileUrl: string"),
+        QStringLiteral("getPdfFile(fileId: string, filename: string, pdfFileUrl: string, "
+                       "pageCount: number"));
+    expected << QStringLiteral("slot getPlainTextFile is not declared");
+    expected << changed(QStringLiteral("getUrl(fileId: string, url: string"),
+                        QStringLiteral("getUrl(fileId: string, url: number"));
+    expected << QStringLiteral("slot closePanel is not declared");
     for (const char *gone :
          {"getPptId", "getH5PptId", "getVideoFile", "getAudioFile", "getTextFile",
           "getThirdPartyFile", "openEdurl", "openImgViewer", "getEdbUrl", "getEdbInfo", "getEdtUrl",
-          "getSaveInfo", "selectEdbSavePath", "openBrowser", "folderListIsEmpty"})
-        expected << QStringLiteral("declared slot %1, which the bridge does not have").arg(gone);
+          "getSaveInfo", "selectEdbSavePath", "openBrowser", "folderListIsEmpty"}) {
+        // Once for each of its two forms.
+        expected << QStringLiteral("declared slot %1, which the bridge does not have").arg(gone)
+                 << QStringLiteral("declared slot %1, which the bridge does not have").arg(gone);
+    }
     QCOMPARE(compareDeclarations(DriftedBridge::staticMetaObject, m_declarations), expected);
 }
 

@@ -411,8 +411,8 @@ void TestCloudDiskWidget::notLoadedPageIsReloadedWithSpinner_data()
 
     QTest::addColumn<bool>("reloads");
 
-    // A check leaves a load alone until the load time-out has passed; a
-    // refresh restarts it.
+    // A check leaves a load alone until the load time-out has passed, but
+    // shows the wait; a refresh restarts it.
     const QStringList states = {QStringLiteral("never loaded"), QStringLiteral("reset"),
                                 QStringLiteral("load under way"),
                                 QStringLiteral("load past the time-out")};
@@ -458,7 +458,8 @@ void TestCloudDiskWidget::notLoadedPageIsReloadedWithSpinner()
     if (!reloads) {
         QTest::qWait(100);
         QCOMPARE(m_requests->count(), 0);
-        QVERIFY(spinnerIdle());
+        QVERIFY(spinnerBusy());
+        QCOMPARE(spinner()->text(), QStringLiteral("Loading"));
         return;
     }
     QCOMPARE(m_requests->count(), 1);

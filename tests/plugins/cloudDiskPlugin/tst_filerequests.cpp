@@ -85,6 +85,8 @@ private slots:
     void saveInfoLoadsFolder();
     void openBrowser_data();
     void openBrowser();
+    void failureLines_data();
+    void failureLines();
 
 private:
     QStringList pluginLines() const;
@@ -95,6 +97,10 @@ private:
     CloudDiskWidget *m_widget = nullptr;
     // The information lines, held back from the output.
     QScopedPointer<TestLog::LogLines> m_info;
+    // The plugin's failure lines ("refused {...}", "alert {...}") among the
+    // warnings, held back as well.
+    QScopedPointer<TestLog::LogLines> m_warnings;
+    QStringList pluginFailureLines() const;
     QScopedPointer<TestDesktop::LinkCatcher> m_urls;
     QStringList m_events;
     QList<QPair<QString, QString>> m_boxes;
@@ -103,6 +109,7 @@ private:
 void TestFileRequests::initTestCase()
 {
     m_info.reset(new TestLog::LogLines(QString(), {QtInfoMsg}, TestLog::LogLines::HoldBack));
+    m_warnings.reset(new TestLog::LogLines(QString(), {QtWarningMsg}, TestLog::LogLines::HoldBack));
     QVERIFY(m_dir.isValid());
     OruSettings::setFilePath(m_dir.filePath(QStringLiteral("settings.ini")));
     OruEngine::CoreEngine::instance()->setCloudDiskUrlPrefix(QLatin1String(kPrefix));
@@ -127,6 +134,7 @@ void TestFileRequests::cleanupTestCase()
     OruMessageBox::setShownHandler(nullptr);
     Model::getInstance()->setMasterClassroom(false);
     delete m_widget;
+    m_warnings.reset();
     m_info.reset();
 }
 
@@ -140,6 +148,20 @@ void TestFileRequests::init()
     m_boxes.clear();
     m_urls->links.clear();
     m_info->clear();
+    m_warnings->clear();
+}
+
+QStringList TestFileRequests::pluginFailureLines() const
+{
+    QStringList found;
+    for (int i = 0; i < m_warnings->lines.size(); ++i) {
+        const QString &line = m_warnings->lines.at(i);
+        if (m_warnings->categories.at(i) == QLatin1String("classroom.clouddisk") &&
+            (line.startsWith(QLatin1String("refused ")) ||
+             line.startsWith(QLatin1String("alert "))))
+            found << line;
+    }
+    return found;
 }
 
 // Calls a slot whose parameters are all texts, as the bridge does: directly.
@@ -346,6 +368,14 @@ void TestFileRequests::slides()
         ? QStringList{note(h5 ? "h5ppt" : "ppt", {id, name, sizeText(size), pages}), "hide"}
         : QStringList(QLatin1String(kPptAlert));
     QCOMPARE(m_events, expected);
+    const QString slot = QLatin1String(h5 ? "getH5PptId" : "getPptId");
+    const QStringList failures = size.isValid()
+        ? QStringList()
+        : QStringList{QStringLiteral("refused {\"reason\":\"a slide size or the page count "
+                                     "below 1, or a height beyond int\",\"slot\":\"%1\"}")
+                          .arg(slot),
+                      QStringLiteral("alert {\"text\":\"alertSystem('ppt data error!')\"}")};
+    QCOMPARE(pluginFailureLines(), failures);
 }
 
 void TestFileRequests::h5Version_data()
@@ -557,6 +587,65 @@ void TestFileRequests::openBrowser()
     }
     QCOMPARE(m_events, QStringList());
     QVERIFY(m_boxes.isEmpty());
+}
+
+void TestFileRequests::failureLines_data()
+{
+    QTest::addColumn<bool>("master");
+    QTest::addColumn<QString>("slot");
+    QTest::addColumn<QStringList>("args");
+    // The reason of the one refusal, or empty for a request that goes out.
+    QTest::addColumn<QString>("reason");
+
+    const QString empty = QStringLiteral("empty address");
+    const QString master = QStringLiteral("in the master classroom of a double-teacher class");
+    auto row = [](const char *name, bool inMaster, const char *slot, const QStringList &args,
+                  const QString &reason) {
+        QTest::newRow(name) << inMaster << QString::fromLatin1(slot) << args << reason;
+    };
+    row("pdf goes out", false, "getPdfFile", {"p1", "Book.pdf", "pdf/p1.pdf"}, QString());
+    row("image goes out", false, "getUrl", {"i1", "img/photo.png"}, QString());
+    row("edt goes out", false, "getEdtUrl", {"edt/t.edt"}, QString());
+    row("link goes out", false, "openBrowser", {"https://example.org/"}, QString());
+    row("video with a bad resolution goes out", false, "getVideoFile",
+        {"v1", "Clip.mp4", "video/v1.mp4", "00:01:00", "wide"}, QString());
+    row("application sizes", false, "getThirdPartyFile",
+        {"g1", "Game", "app://game", "games/g1.zip", "800x600"},
+        QStringLiteral("widgetSize is no list of at least two application sizes"));
+    row("image address empty", false, "getUrl", {"i1", ""}, empty);
+    row("edb address empty", false, "getEdbUrl", {"e1", ""}, empty);
+    row("edt address empty", false, "getEdtUrl", {""}, empty);
+    row("edb info no json", false, "getEdbInfo", {"not json"},
+        QStringLiteral("no fileUrl text in the description"));
+    row("edb info address not a string", false, "getEdbInfo", {"{\"fileUrl\":5}"},
+        QStringLiteral("no fileUrl text in the description"));
+    row("master image", true, "getUrl", {"i1", "img/photo.png"}, master);
+    row("master edb", true, "getEdbUrl", {"e1", "edb/board.edb"}, master);
+    row("master edb info", true, "getEdbInfo", {"not json"}, master);
+    row("link of another scheme", false, "openBrowser", {"file:///etc/passwd"},
+        QStringLiteral("not an http or https address"));
+    row("link without scheme", false, "openBrowser", {"example.org"},
+        QStringLiteral("not an http or https address"));
+    row("link invalid", false, "openBrowser", {"http://[::1"}, QStringLiteral("invalid address"));
+    row("link empty", false, "openBrowser", {""}, QStringLiteral("invalid address"));
+}
+
+// Every request the plugin turns down leaves one warning line for the host's
+// event log, naming the slot and why; a request that goes out leaves none.
+void TestFileRequests::failureLines()
+{
+    QFETCH(bool, master);
+    QFETCH(QString, slot);
+    QFETCH(QStringList, args);
+    QFETCH(QString, reason);
+
+    Model::getInstance()->setMasterClassroom(master);
+    call(slot, args);
+    const QStringList expected = reason.isEmpty()
+        ? QStringList()
+        : QStringList(
+              QStringLiteral("refused {\"reason\":\"%1\",\"slot\":\"%2\"}").arg(reason, slot));
+    QCOMPARE(pluginFailureLines(), expected);
 }
 
 QTEST_MAIN(TestFileRequests)

@@ -28,10 +28,6 @@ namespace {
 const int kLoadTimeoutMs = 20000;
 // Time given to anything that should not happen before the test says it did not.
 const int kQuietMs = 1000;
-// Qt 6.4's web engine does not pass a synthesized click on into a frame (the
-// frame sees no mousedown), so there what a frame may do after a user's
-// click cannot be shown; what it may do unasked still is.
-constexpr bool kClicksReachFrames = QT_VERSION < QT_VERSION_CHECK(6, 0, 0);
 const char *const kHandOffSchemes[] = {"http", "https"};
 
 // The host's one hand-off to the desktop.
@@ -154,7 +150,15 @@ void TestFrameSafety::clickInView()
 {
     QWidget *target = m_view->focusProxy();
     QVERIFY(target);
-    QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, target->rect().center());
+    // Qt 6's web engine finds the frame under the pointer from the pointer's
+    // moves, a while after them; a click that comes first goes to the top
+    // document. So the pointer moves there as a user's would, and waits.
+    const QPoint centre = target->rect().center();
+    for (int i = 0; i < 3; ++i) {
+        QTest::mouseMove(target, centre + QPoint(i, i));
+        QTest::qWait(200);
+    }
+    QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, centre + QPoint(2, 2));
 }
 
 QStringList TestFrameSafety::launchedOutsideHandOff() const
@@ -218,8 +222,6 @@ void TestFrameSafety::whatReachesTheDesktop()
     QFETCH(QString, href);
     QFETCH(bool, handed);
 
-    if (click && frame != QLatin1String("main") && !kClicksReachFrames)
-        QSKIP("synthesized clicks do not reach frames with this Qt");
     const QString when = click ? QStringLiteral("click") : QStringLiteral("load");
     QString until = QStringLiteral("ready");
     if (!click)
@@ -255,8 +257,6 @@ void TestFrameSafety::burstOfWindows()
     QFETCH(bool, click);
     QFETCH(int, launches);
 
-    if (click && frame != QLatin1String("main") && !kClicksReachFrames)
-        QSKIP("synthesized clicks do not reach frames with this Qt");
     const QString href = m_foreign->url(QStringLiteral("page-plain.html")).toString();
     loadActor(frame, QStringLiteral("open"),
               click ? QStringLiteral("click") : QStringLiteral("load"), href, 200,
@@ -283,8 +283,6 @@ void TestFrameSafety::foreignFrameMovesTopDocument()
 {
     QFETCH(bool, click);
 
-    if (click && !kClicksReachFrames)
-        QSKIP("synthesized clicks do not reach frames with this Qt");
     // The foreign frame asks for a window at the home origin, at an address
     // of its choosing.
     QUrl landing = m_home->url(QStringLiteral("page-plain.html"));
@@ -369,8 +367,6 @@ void TestFrameSafety::foreignFrameMovesTop()
 
     if (QT_VERSION < QT_VERSION_CHECK(5, 14, 0))
         QSKIP("the engine names no initiator of a navigation before Qt 5.14");
-    if (click && !kClicksReachFrames)
-        QSKIP("synthesized clicks do not reach frames with this Qt");
     // The frame picks an address of the home origin, or one of the home
     // origin's redirects to a foreign page (which would go to the desktop).
     QUrl landing = m_home->url(QStringLiteral("page-plain.html"));

@@ -8,12 +8,19 @@
 #include "oruwebview.h"
 #include "renderprocess.h"
 #include "testhttpserver.h"
+#include "testlog.h"
 #include "waitingspinnerwidget.h"
 
+#include <QApplication>
+#include <QPushButton>
 #include <QScopedPointer>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTimer>
 #include <QUrlQuery>
 #include <QtTest>
@@ -22,6 +29,21 @@
 namespace {
 
 const QString kDiskPage = QStringLiteral("slow-disk.html");
+const QString kHungPage = QStringLiteral("hung-disk.html");
+const char kEndlessLoop[] = "setTimeout(function () { for (;;) {} }, 0)";
+
+// The renderer event lines logged, as "action why".
+QStringList rendererSteps(const TestLog::LogLines &events)
+{
+    QStringList steps;
+    for (const QString &line : events.lines) {
+        const QJsonObject fields =
+            QJsonDocument::fromJson(line.mid(line.indexOf(QLatin1Char('{'))).toUtf8()).object();
+        steps << fields.value(QStringLiteral("action")).toString() + QLatin1Char(' ') +
+                fields.value(QStringLiteral("why")).toString();
+    }
+    return steps;
+}
 
 // The page requests the server has had for one disk.
 int pageRequests(const TestHttp::LocalHttpServer &server, CLOUD_DISK_TYPE type)
@@ -54,9 +76,40 @@ private slots:
     void hungRendererIsEndedAtNextShow_data();
     void hungRendererIsEndedAtNextShow();
     void slowPageIsLoadedOnce();
+    void hungPageIsRecovered_data();
+    void hungPageIsRecovered();
+    void busyPageIsRecovered();
+    void busyPageIsNotEnded();
+    void pageWaitingOnItsBoxIsNotEnded();
+    void youngLoadShowsTheWait();
+    void hungHiddenPage();
 
 private:
+    void startPanel();
+    void showPanelAgain()
+    {
+        m_panel->hide();
+        m_panel->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_panel.data()));
+    }
+    // Keeps the page's renderer busy for ms milliseconds from now on.
+    static void keepBusy(CloudDiskWidget *page, int ms)
+    {
+        viewOf(page)->page()->runJavaScript(
+            QStringLiteral("setTimeout(function () { var end = Date.now() + %1;"
+                           " while (Date.now() < end) {} }, 0)")
+                .arg(ms));
+        QTest::qWait(300);
+    }
     void openPanel();
+    // Each disk's page address was asked for once and its page served once.
+    bool eachPageLoadedOnce() const
+    {
+        return pageAddressRequests(COMPANY_CLOUD_DISK) == 1 &&
+            pageAddressRequests(MY_CLOUD_DISK) == 1 &&
+            pageRequests(m_server, COMPANY_CLOUD_DISK) == 1 &&
+            pageRequests(m_server, MY_CLOUD_DISK) == 1;
+    }
     CloudDiskWidget *page(int index) const
     {
         return qobject_cast<CloudDiskWidget *>(m_tabs->widget(index));
@@ -75,6 +128,20 @@ private:
         const WaitingSpinnerWidget *spinner = page->findChild<WaitingSpinnerWidget *>();
         const QTimer *timer = page->findChild<QTimer *>(QStringLiteral("loadTimeOut"));
         return !spinner->isSpinning() && spinner->isHidden() && !timer->isActive();
+    }
+    static bool spinnerBusy(CloudDiskWidget *page)
+    {
+        const WaitingSpinnerWidget *spinner = page->findChild<WaitingSpinnerWidget *>();
+        return spinner->isSpinning() && !spinner->isHidden();
+    }
+    // Shortens the times a page is given to answer before the spinner goes
+    // up and before its renderer is ended (3 s and 10 s outside the tests).
+    static void shortenRecovery(CloudDiskWidget *page, int spinnerMs, int hungMs)
+    {
+        if (QTimer *answer = page->findChild<QTimer *>(QStringLiteral("answerTimeOut")))
+            answer->setInterval(spinnerMs);
+        if (QTimer *load = page->findChild<QTimer *>(QStringLiteral("loadTimeOut")))
+            load->setInterval(hungMs);
     }
     static qint64 rendererOf(CloudDiskWidget *page)
     {
@@ -117,8 +184,8 @@ void TestPageRecovery::cleanup()
     flushDeferredDeletes();
 }
 
-// A panel with both disks, loaded and shown, the company disk in front.
-void TestPageRecovery::openPanel()
+// A panel with both disks, its pages on their way, shown.
+void TestPageRecovery::startPanel()
 {
     m_panel.reset(new CloudDiskTabWidget(nullptr));
     m_tabs = m_panel->findChild<QTabWidget *>();
@@ -127,6 +194,12 @@ void TestPageRecovery::openPanel()
     m_panel->loadCloudDiskPages();
     m_panel->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_panel.data()));
+}
+
+// A panel with both disks, loaded and shown, the company disk in front.
+void TestPageRecovery::openPanel()
+{
+    startPanel();
     QTRY_VERIFY_WITH_TIMEOUT(isLoaded(page(0)) && isLoaded(page(1)), 30000);
     QTRY_VERIFY_WITH_TIMEOUT(rendererOf(page(0)) > 0 && rendererOf(page(1)) > 0, 10000);
     m_addressRequests->clear();
@@ -270,12 +343,7 @@ void TestPageRecovery::hungRendererIsEndedAtNextShow()
 void TestPageRecovery::slowPageIsLoadedOnce()
 {
     m_server.delayMs = 3000;
-    m_panel.reset(new CloudDiskTabWidget(nullptr));
-    m_tabs = m_panel->findChild<QTabWidget *>();
-    m_panel->resize(700, 500);
-    m_panel->loadCloudDiskPages();
-    m_panel->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_panel.data()));
+    startPanel();
 
     // A tab change every second while both pages are still on their way.
     for (int change = 0; change < 5 && !(isLoaded(page(0)) && isLoaded(page(1))); ++change) {
@@ -283,12 +351,245 @@ void TestPageRecovery::slowPageIsLoadedOnce()
         m_tabs->setCurrentIndex(1 - m_tabs->currentIndex());
     }
     QTRY_VERIFY_WITH_TIMEOUT(isLoaded(page(0)) && isLoaded(page(1)), 30000);
-    QCOMPARE(pageAddressRequests(COMPANY_CLOUD_DISK), 1);
-    QCOMPARE(pageAddressRequests(MY_CLOUD_DISK), 1);
-    QCOMPARE(pageRequests(m_server, COMPANY_CLOUD_DISK), 1);
-    QCOMPARE(pageRequests(m_server, MY_CLOUD_DISK), 1);
+    QVERIFY(eachPageLoadedOnce());
     QVERIFY(spinnerIdle(page(0)));
     QVERIFY(spinnerIdle(page(1)));
+}
+
+void TestPageRecovery::hungPageIsRecovered_data()
+{
+    QTest::addColumn<bool>("inHead");
+    QTest::addColumn<QString>("trigger");
+    const char *const triggers[] = {"time-out", "Reload", "refresh", "show"};
+    for (const bool inHead : {true, false}) {
+        for (const char *trigger : triggers) {
+            QTest::addRow("hung %s, %s", inHead ? "in <head>" : "after load", trigger)
+                << inHead << QString::fromLatin1(trigger);
+        }
+    }
+}
+
+void TestPageRecovery::hungPageIsRecovered()
+{
+    QFETCH(bool, inHead);
+    QFETCH(QString, trigger);
+
+    openPanel();
+    CloudDiskWidget *shown = page(0);
+    CloudDiskWidget *other = page(1);
+    shortenRecovery(shown, 1000, 4000);
+    const qint64 renderer = rendererOf(shown);
+    const qint64 otherRenderer = rendererOf(other);
+    TestLog::LogLines events(QStringLiteral("renderer {"), {QtWarningMsg});
+
+    if (inHead) {
+        // A load that its renderer never finishes; the next one is fine.
+        QUrl hung = m_server.url(kHungPage);
+        hung.setQuery(QStringLiteral("hang=head"));
+        resetHost(hung.toString());
+        shown->setCloudDiskType(COMPANY_CLOUD_DISK);
+        QTRY_COMPARE(m_server.requestsFor(kHungPage).size(), 1);
+        QTest::qWait(500);
+        resetHost(m_server.url(kDiskPage).toString());
+        QVERIFY(!isLoaded(shown));
+    } else {
+        viewOf(shown)->page()->runJavaScript(QLatin1String(kEndlessLoop));
+        QTest::qWait(300);
+    }
+    QCOMPARE(rendererOf(shown), renderer);
+    m_addressRequests->clear();
+
+    if (trigger == QLatin1String("time-out")) {
+        // The host's Reload, whose load then times out.
+        if (!inHead)
+            shown->setCloudDiskType(COMPANY_CLOUD_DISK);
+        shown->startLoading();
+    } else if (trigger == QLatin1String("Reload")) {
+        QTest::mouseClick(m_panel->findChild<QPushButton *>(QStringLiteral("reloadBtn")),
+                          Qt::LeftButton);
+    } else if (trigger == QLatin1String("refresh")) {
+        m_panel->refreshCloudDisk(COMPANY_CLOUD_DISK);
+    } else {
+        showPanelAgain();
+    }
+
+    // Ended and loaded afresh in a renderer of its own.
+    QTRY_VERIFY_WITH_TIMEOUT(rendererOf(shown) != renderer && rendererOf(shown) > 0, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(isLoaded(shown), 30000);
+    QVERIFY(answers(shown));
+    QCOMPARE(viewOf(shown)->url().path(), QLatin1Char('/') + kDiskPage);
+    QTRY_VERIFY_WITH_TIMEOUT(spinnerIdle(shown), 10000);
+    QVERIFY(pageAddressRequests(COMPANY_CLOUD_DISK) >= 1);
+    QCOMPARE(
+        rendererSteps(events),
+        QStringList({QStringLiteral("ended no answer"), QStringLiteral("restarted no answer")}));
+
+    // The other tab kept its renderer and its page.
+    QCOMPARE(rendererOf(other), otherRenderer);
+    QVERIFY(answers(other));
+    QCOMPARE(pageAddressRequests(MY_CLOUD_DISK), 0);
+}
+
+// With the renderer in the host's own process (--single-process, see the
+// ctest case tst_pagerecovery_single_process) ending it would end the host:
+// the page is loaded again instead, and comes back once it is free.
+void TestPageRecovery::busyPageIsRecovered()
+{
+    openPanel();
+    CloudDiskWidget *shown = page(0);
+    shortenRecovery(shown, 500, 2000);
+    const qint64 renderer = rendererOf(shown);
+    const bool inHost = renderer == QCoreApplication::applicationPid();
+    TestLog::LogLines retries(QStringLiteral("retry {"), {QtWarningMsg});
+
+    keepBusy(shown, 5000);
+    showPanelAgain();
+
+    QTRY_VERIFY_WITH_TIMEOUT(pageAddressRequests(COMPANY_CLOUD_DISK) == 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(isLoaded(shown), 30000);
+    QVERIFY(answers(shown));
+    QTRY_VERIFY_WITH_TIMEOUT(spinnerIdle(shown), 10000);
+    if (inHost) {
+        QCOMPARE(rendererOf(shown), renderer);
+        QCOMPARE(retries.lines.size(), 1);
+        QVERIFY2(retries.lines.first().contains(QLatin1String("\"reason\":\"no answer\"")),
+                 qPrintable(retries.lines.first()));
+    } else {
+        QVERIFY(rendererOf(shown) != renderer);
+        QCOMPARE(retries.lines, QStringList());
+    }
+}
+
+// Busy for 5 s at a show: the spinner goes up after 3 s and down again when
+// the page answers; its renderer stays. Real times: the page is busy for
+// longer than the old 3 s limit and shorter than the 10 s one.
+void TestPageRecovery::busyPageIsNotEnded()
+{
+    openPanel();
+    CloudDiskWidget *shown = page(0);
+    const qint64 renderer = rendererOf(shown);
+    keepBusy(shown, 5000);
+    showPanelAgain();
+
+    QTest::qWait(1500);
+    QVERIFY(!spinnerBusy(shown));
+    QTRY_VERIFY_WITH_TIMEOUT(spinnerBusy(shown), 4000);
+    QTRY_VERIFY_WITH_TIMEOUT(spinnerIdle(shown), 8000);
+    QVERIFY(answers(shown));
+    QTest::qWait(6000);
+    QCOMPARE(rendererOf(shown), renderer);
+    QCOMPARE(pageAddressRequests(COMPANY_CLOUD_DISK), 0);
+    QVERIFY(isLoaded(shown));
+}
+
+// An alert of the page's own holds its script; that is the user's wait, not
+// a hang.
+void TestPageRecovery::pageWaitingOnItsBoxIsNotEnded()
+{
+    openPanel();
+    CloudDiskWidget *shown = page(0);
+    shortenRecovery(shown, 500, 1500);
+    const qint64 renderer = rendererOf(shown);
+    // The box runs its own event loop: what happens while it is up happens
+    // from this timer. A refresh asks the page for an answer once the box is
+    // up (hiding the panel would end the box), and the box is closed well
+    // after the page would have been ended (and after the old 3 s limit).
+    QElapsedTimer boxUp;
+    qint64 rendererWhileOpen = 0;
+    bool closed = false;
+    QTimer watcher;
+    watcher.setInterval(100);
+    connect(&watcher, &QTimer::timeout, this, [&]() {
+        QDialog *box = m_panel->findChild<QDialog *>(QStringLiteral("OruWebPageDialog"));
+        if (!box || !box->isVisible() || closed)
+            return;
+        if (!boxUp.isValid()) {
+            boxUp.start();
+            m_panel->refreshCloudDisk(COMPANY_CLOUD_DISK);
+        } else if (boxUp.elapsed() > 4500) {
+            rendererWhileOpen = rendererOf(shown);
+            closed = true;
+            box->close();
+        }
+    });
+    watcher.start();
+    viewOf(shown)->page()->runJavaScript(QStringLiteral(
+        "setTimeout(function () { alert('Saved'); document.title = 'closed'; }, 0)"));
+    QTRY_VERIFY_WITH_TIMEOUT(closed, 20000);
+    watcher.stop();
+    QCOMPARE(rendererWhileOpen, renderer);
+    QTRY_COMPARE_WITH_TIMEOUT(viewOf(shown)->title(), QStringLiteral("closed"), 10000);
+    QVERIFY(answers(shown));
+    QCOMPARE(rendererOf(shown), renderer);
+    QCOMPARE(pageAddressRequests(COMPANY_CLOUD_DISK), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(spinnerIdle(shown), 5000);
+}
+
+// A show during a young first load puts up the spinner and starts the
+// time-out, and loads nothing again.
+void TestPageRecovery::youngLoadShowsTheWait()
+{
+    m_server.delayMs = 3000;
+    startPanel();
+
+    const QTimer *timeOut = page(0)->findChild<QTimer *>(QStringLiteral("loadTimeOut"));
+    QVERIFY(spinnerBusy(page(0)));
+    QVERIFY(timeOut && timeOut->isActive());
+    QVERIFY(!spinnerBusy(page(1)));
+    m_tabs->setCurrentIndex(1);
+    QVERIFY(spinnerBusy(page(1)));
+
+    QTRY_VERIFY_WITH_TIMEOUT(isLoaded(page(0)) && isLoaded(page(1)), 30000);
+    QTRY_VERIFY(spinnerIdle(page(0)) && spinnerIdle(page(1)));
+    QVERIFY(eachPageLoadedOnce());
+}
+
+// A hidden tab whose page hangs, found out by a refresh. With a renderer of
+// its own it is ended at once. With one it shares with the shown tab (the
+// ctest case tst_pagerecovery_shared_renderer runs the engine with
+// --process-per-site) it is left to the user: the page is only loaded
+// again, and once its tab is shown the renderer is ended and both tabs are
+// loaded afresh.
+void TestPageRecovery::hungHiddenPage()
+{
+    openPanel();
+    CloudDiskWidget *shown = page(0);
+    CloudDiskWidget *hidden = page(1);
+    shortenRecovery(shown, 500, 2000);
+    shortenRecovery(hidden, 500, 2000);
+    const qint64 renderer = rendererOf(hidden);
+    const qint64 shownRenderer = rendererOf(shown);
+    const bool shared = renderer == shownRenderer;
+    TestLog::LogLines events(QStringLiteral("renderer {"), {QtWarningMsg});
+    TestLog::LogLines retries(QStringLiteral("retry {"), {QtWarningMsg});
+
+    viewOf(hidden)->page()->runJavaScript(QLatin1String(kEndlessLoop));
+    QTest::qWait(300);
+    m_panel->refreshCloudDisk(MY_CLOUD_DISK);
+    if (shared) {
+        QTRY_COMPARE_WITH_TIMEOUT(retries.lines.size(), 1, 10000);
+        QCOMPARE(rendererOf(hidden), renderer);
+        QCOMPARE(events.lines, QStringList());
+        m_tabs->setCurrentIndex(1);
+        QTRY_VERIFY_WITH_TIMEOUT(rendererOf(hidden) != renderer && rendererOf(hidden) > 0, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(isLoaded(hidden) && isLoaded(shown), 30000);
+        QVERIFY(answers(shown));
+        QTRY_VERIFY_WITH_TIMEOUT(pageAddressRequests(COMPANY_CLOUD_DISK) == 1, 10000);
+        QVERIFY(rendererSteps(events).contains(QStringLiteral("ended no answer")));
+        QVERIFY(rendererSteps(events).contains(
+            QStringLiteral("ended its renderer was shared with a page that did not answer")));
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(rendererOf(hidden) != renderer && rendererOf(hidden) > 0, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(isLoaded(hidden), 30000);
+        QCOMPARE(retries.lines, QStringList());
+        QCOMPARE(rendererOf(shown), shownRenderer);
+        QCOMPARE(pageAddressRequests(COMPANY_CLOUD_DISK), 0);
+        QCOMPARE(rendererSteps(events),
+                 QStringList(
+                     {QStringLiteral("ended no answer"), QStringLiteral("restarted no answer")}));
+    }
+    QVERIFY(answers(hidden));
+    QVERIFY(answers(shown));
 }
 
 QTEST_MAIN(TestPageRecovery)
