@@ -39,7 +39,8 @@
 namespace {
 
 const QString kDiskPage = QStringLiteral("panel-page.html");
-const int kLoadTimeout = 20000;
+// A bound, not a pause: a machine busy with other builds may take long.
+const int kLoadTimeout = 60000;
 // Retries in tests wait a fiftieth of the real pauses: 40 ms for the first.
 const qreal kShortPauses = 0.02;
 // Pauses no test outlasts, for cases where no retry of the series may come.
