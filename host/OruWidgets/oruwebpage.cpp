@@ -124,7 +124,6 @@ private:
 
 const int OruWebPage::windowRequestTimeoutMs;
 const int OruWebPage::maxPendingWindowRequests;
-const int OruWebPage::desktopIntervalMs;
 const int OruWebPage::dialogRepeatMs;
 const int OruWebPage::maxRepeatedDialogs;
 const int OruWebPage::blankReturnMs;

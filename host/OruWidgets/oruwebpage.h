@@ -52,12 +52,11 @@ public:
     };
     Q_ENUM(OpenLinkPolicy)
 
-    // How long a new window may take to tell its address, how many window
-    // requests may wait at once, and the least time between two desktop
-    // hand-offs.
+    // How long a new window may take to tell its address, and how many window
+    // requests may wait at once. The spacing of desktop hand-offs is the
+    // application's (OruDesktopHandOffs).
     static const int windowRequestTimeoutMs = 2000;
     static const int maxPendingWindowRequests = 4;
-    static const int desktopIntervalMs = 1000; // OruDesktopHandOffs::spacingMs
     // A box asked for within this time of the last one closing counts as a
     // repeat; the second repeat ends the page's boxes until its next load.
     static const int dialogRepeatMs = 5000;

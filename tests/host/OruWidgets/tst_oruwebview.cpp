@@ -455,7 +455,7 @@ void TestOruWebView::desktopHandOffsAreSpaced()
     QCOMPARE(m_desktop->links, expected);
 
     // Once the interval is over the next one goes.
-    QTest::qWait(OruWebPage::desktopIntervalMs + 100);
+    QTest::qWait(OruDesktopHandOffs::spacingMs + 100);
     const QUrl later(QStringLiteral("https://elsewhere.example/later"));
     QVERIFY(!page.acceptNavigationRequest(later, link, true));
     QCOMPARE(m_desktop->links, expected << later);
