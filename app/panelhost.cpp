@@ -45,10 +45,16 @@ bool PanelHost::allPagesLoaded() const
 
 void PanelHost::open()
 {
+    if (load())
+        present();
+}
+
+bool PanelHost::load()
+{
     QWidget *panel = m_manager->createCloudDisk(m_window);
     if (!panel) {
         qCWarning(lcHost) << "the cloud disk manager returned no panel";
-        return;
+        return false;
     }
     const bool fresh = panel != m_panel;
     m_panel = panel;
@@ -59,6 +65,13 @@ void PanelHost::open()
     }
     watchPages();
     recordPanel();
+    return true;
+}
+
+void PanelHost::present()
+{
+    if (!m_panel)
+        return;
     placePanel();
     m_panel->show();
     m_panel->raise();
