@@ -274,13 +274,8 @@ int main(int argc, char **argv)
         run.setScreenshotFile(options.screenshotFile);
 
     window.move(40, 40);
-    // The pages begin to load before the window is shown: the engine works on
-    // them while the window is mapped and painted. The panel is placed by the
-    // shown window's frame.
-    const bool hasPanel = panelHost.load();
     window.show();
-    if (hasPanel)
-        panelHost.present();
+    panelHost.open();
     if (options.switchType != 0)
         panelHost.switchTo(CLOUD_DISK_TYPE(options.switchType));
 

@@ -45,16 +45,10 @@ bool PanelHost::allPagesLoaded() const
 
 void PanelHost::open()
 {
-    if (load())
-        present();
-}
-
-bool PanelHost::load()
-{
     QWidget *panel = m_manager->createCloudDisk(m_window);
     if (!panel) {
         qCWarning(lcHost) << "the cloud disk manager returned no panel";
-        return false;
+        return;
     }
     const bool fresh = panel != m_panel;
     m_panel = panel;
@@ -65,13 +59,6 @@ bool PanelHost::load()
     }
     watchPages();
     recordPanel();
-    return true;
-}
-
-void PanelHost::present()
-{
-    if (!m_panel)
-        return;
     placePanel();
     m_panel->show();
     m_panel->raise();

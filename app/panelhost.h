@@ -25,14 +25,7 @@ public:
     // Every page of the current panel has finished loading.
     bool allPagesLoaded() const;
 
-    // Gets the panel from the manager, which starts loading its pages, and
-    // watches them; the panel is not shown yet. False when there is none.
-    bool load();
-    // Places the panel beside the window (the first time) and shows it.
-    void present();
-
 public slots:
-    // load() and present().
     void open();
     void switchTo(CLOUD_DISK_TYPE type);
     void drop();

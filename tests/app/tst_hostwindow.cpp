@@ -56,7 +56,6 @@ private slots:
     void storedPolicyDecidesWhetherARequestHidesThePanel_data();
     void storedPolicyDecidesWhetherARequestHidesThePanel();
     void dropThenOpenBuildsAFreshPanel();
-    void loadStartsThePagesOfAPanelNotShownYet();
     void languageAppliesAtTheNextOpen();
     void switchButtonsBringADiskToTheFront();
     void engineButtonsReachThePages();
@@ -302,33 +301,6 @@ void TestHostWindow::dropThenOpenBuildsAFreshPanel()
     roles->setCurrentIndex(roles->findData(0));
     click("dropButton");
     QTRY_VERIFY(!panel());
-}
-
-// The host starts the pages before its window is shown: load() asks for the
-// panel and its pages, present() shows it where open() would have.
-void TestHostWindow::loadStartsThePagesOfAPanelNotShownYet()
-{
-    QPointer<QWidget> first = panel();
-    const QPoint placed = first->pos();
-    m_panelHost->drop();
-    QTRY_VERIFY(first.isNull());
-
-    QVERIFY(m_panelHost->load());
-    QVERIFY(panel());
-    QVERIFY(panel() != first.data());
-    QVERIFY(!panel()->isVisible());
-    QCOMPARE(eventsOfKind(QStringLiteral("pageUrl")).size(), 2);
-    QCOMPARE(eventsOfKind(QStringLiteral("panel")).size(), 1);
-    QTRY_VERIFY_WITH_TIMEOUT(m_panelHost->allPagesLoaded(), kLoadTimeoutMs);
-    QVERIFY(!panel()->isVisible());
-
-    m_panelHost->present();
-    QVERIFY(panel()->isVisible());
-    QCOMPARE(panel()->pos(), placed);
-    // Showing it records nothing more and loads nothing again.
-    QCOMPARE(eventsOfKind(QStringLiteral("pageUrl")).size(), 2);
-    QCOMPARE(eventsOfKind(QStringLiteral("panel")).size(), 1);
-    QVERIFY(m_panelHost->allPagesLoaded());
 }
 
 void TestHostWindow::languageAppliesAtTheNextOpen()
