@@ -189,12 +189,14 @@ int request()
     // The plugin alone, its log lines composed but dropped.
     std::printf("request_plugin_us %.2f\n", requestMicroseconds(bridge));
     QString error;
-    if (!MessageLog::install(dir.filePath(QStringLiteral("host.log")), &error))
+    // Both logs kept as the host keeps them.
+    const std::string keeper = CLASSROOM_BIN_DIR "/classroom-log-keeper";
+    if (!MessageLog::install(dir.filePath(QStringLiteral("host.log")), &error, keeper))
         return 1;
     std::printf("request_logline_us %.2f\n", requestMicroseconds(bridge));
     EventLog events;
     ManagerSignals managerSignals;
-    if (!events.open(dir.filePath(QStringLiteral("events.jsonl")), &error) ||
+    if (!events.open(dir.filePath(QStringLiteral("events.jsonl")), &error, keeper) ||
         !managerSignals.connectTo(&manager, &error))
         return 1;
     HostRecording::recordManagerSignals(&managerSignals, &events);
