@@ -224,12 +224,14 @@ int hostParts(const char *name, const char *unit, double (*measure)(CloudWebBrid
     };
     print("plugin");
     QString error;
-    if (!MessageLog::install(nowhere.isEmpty() ? logFile : nowhere, &error))
+    // Both logs kept as the host keeps them.
+    const std::string keeper = CLASSROOM_BIN_DIR "/classroom-log-keeper";
+    if (!MessageLog::install(nowhere.isEmpty() ? logFile : nowhere, &error, keeper))
         return 1;
     print("logline");
     EventLog events;
     ManagerSignals managerSignals;
-    if (!events.open(nowhere.isEmpty() ? eventsFile : nowhere, &error) ||
+    if (!events.open(nowhere.isEmpty() ? eventsFile : nowhere, &error, keeper) ||
         !managerSignals.connectTo(&manager, &error))
         return 1;
     HostRecording::recordManagerSignals(&managerSignals, &events);
@@ -242,7 +244,8 @@ int hostParts(const char *name, const char *unit, double (*measure)(CloudWebBrid
     EventLog fileEvents;
     if (!nowhere.isEmpty()) {
         // The same lines written to files, as the host writes them.
-        if (!MessageLog::install(logFile, &error) || !fileEvents.open(eventsFile, &error))
+        if (!MessageLog::install(logFile, &error, keeper) ||
+            !fileEvents.open(eventsFile, &error, keeper))
             return 1;
         HostRecording::recordManagerSignals(&managerSignals, &fileEvents);
         QObject::connect(&fileEvents, &EventLog::summarized, &window, &HostWindow::addSummary);
