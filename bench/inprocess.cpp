@@ -275,8 +275,10 @@ int main(int argc, char **argv)
         return churn();
     if (mode == QLatin1String("request"))
         return hostParts("request", "us", requestMicroseconds);
-    if (mode == QLatin1String("payload"))
+    if (mode == QLatin1String("payload")) {
+        std::printf("payload_mb %d\n", kPayloadBytes >> 20);
         return hostParts("payload", "ms", payloadMilliseconds, QStringLiteral("/dev/null"));
+    }
     std::fprintf(stderr, "usage: bench-inprocess relay|churn|request|payload\n");
     return 2;
 }
