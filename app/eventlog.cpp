@@ -2,7 +2,6 @@
 
 #include "eventsummary.h"
 #include "jsonwriter.h"
-#include "wholewrite.h"
 
 #include <QFile>
 #include <QMetaMethod>
@@ -17,6 +16,8 @@ namespace {
 
 // Lines up to this size keep the buffer's memory for the next one.
 const size_t kKeptBufferBytes = 64 * 1024;
+// How long the end of a run waits for its last lines to reach the file.
+const int kFlushMs = 10000;
 
 } // namespace
 
@@ -82,16 +83,18 @@ EventLog::EventLog(QObject *parent)
 
 EventLog::~EventLog()
 {
+    m_log.finish();
     if (m_ownsFd)
         ::close(m_fd);
 }
 
-bool EventLog::open(const QString &fileName, QString *error)
+bool EventLog::open(const QString &fileName, QString *error, const std::string &keeperProgram)
 {
     if (fileName.isEmpty())
         return true;
     if (fileName == QLatin1String("-")) {
         m_fd = STDOUT_FILENO;
+        m_log.start(m_fd, std::string());
         return true;
     }
     m_fd = ::open(QFile::encodeName(fileName).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
@@ -102,17 +105,22 @@ bool EventLog::open(const QString &fileName, QString *error)
         return false;
     }
     m_ownsFd = true;
+    m_log.start(m_fd, keeperProgram);
     return true;
+}
+
+// A log that lost a line says so once, and the run's exit code tells.
+void EventLog::reportFailure()
+{
+    m_writeFailed = true;
+    std::fprintf(stderr, "classroom-host: cannot write the event log: %s\n",
+                 qPrintable(qt_error_string(errno)));
 }
 
 void EventLog::writeLine()
 {
-    // A log that lost a line says so once, and the run's exit code tells.
-    if (!m_writeFailed && !writeWhole(m_fd, m_line)) {
-        m_writeFailed = true;
-        std::fprintf(stderr, "classroom-host: cannot write the event log: %s\n",
-                     qPrintable(qt_error_string(errno)));
-    }
+    if (!m_writeFailed && !m_log.append(m_line))
+        reportFailure();
     if (m_line.capacity() > kKeptBufferBytes)
         std::string().swap(m_line);
 }
@@ -192,8 +200,10 @@ void EventLog::recordSignal(const char *name, std::initializer_list<Arg> args)
     }
 }
 
-bool EventLog::writeFailed() const
+bool EventLog::writeFailed()
 {
+    if (!m_writeFailed && m_fd >= 0 && !m_log.flush(kFlushMs))
+        reportFailure();
     return m_writeFailed;
 }
 

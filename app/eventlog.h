@@ -1,6 +1,8 @@
 #ifndef EVENTLOG_H
 #define EVENTLOG_H
 
+#include "keptlog.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QObject>
@@ -11,9 +13,9 @@
 #include <string>
 
 // Everything the host receives, as one compact JSON object per line, each
-// line written with one write(2) before the host goes on, so that a reader
-// sees it as soon as it happened and a process killed next loses none. Every
-// record is also announced, for the host's window.
+// line handed to the file's KeptLog before the host goes on, so that a
+// process killed next loses none. Every record is also announced, for the
+// host's window.
 class EventLog : public QObject
 {
     Q_OBJECT
@@ -53,8 +55,10 @@ public:
     explicit EventLog(QObject *parent = nullptr);
     ~EventLog() override;
 
-    // "-" writes to standard output; an empty name writes nowhere.
-    bool open(const QString &fileName, QString *error);
+    // "-" writes to standard output; an empty name writes nowhere. A file
+    // gets a keeper when keeperProgram names one (see KeptLog).
+    bool open(const QString &fileName, QString *error,
+              const std::string &keeperProgram = std::string());
 
     // Any event; "event" names its kind.
     void record(const QJsonObject &event);
@@ -63,9 +67,10 @@ public:
     void recordSignal(const char *name, std::initializer_list<Arg> args);
     // The last record; nothing is written after it.
     void recordQuit(const QString &reason);
-    // True once a line could not be written in full (a full disk, a closed
-    // pipe); the first failure is reported on standard error.
-    bool writeFailed() const;
+    // Waits until the file holds every line, then tells whether one could
+    // not be written in full (a full disk, a closed pipe); the first failure
+    // is reported on standard error.
+    bool writeFailed();
 
     // Texts as strings, integers as numbers, sizes as [width, height].
     static QJsonValue toJson(const QVariant &value);
@@ -81,7 +86,10 @@ signals:
 private:
     void writeLine();
 
+    void reportFailure();
+
     std::string m_line;
+    KeptLog m_log;
     int m_fd = -1;
     bool m_ownsFd = false;
     bool m_closed = false;

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -35,4 +36,15 @@ QString HostPaths::pluginDir()
 QString HostPaths::translationsDir()
 {
     return besideProgram(CLASSROOM_TRANSLATIONS_FROM_BIN, "../translations");
+}
+
+std::string HostPaths::logKeeper()
+{
+    const QDir programDir(::programDir());
+    for (const char *candidate : {CLASSROOM_KEEPER_FROM_BIN, "classroom-log-keeper"}) {
+        const QFileInfo keeper(programDir.absoluteFilePath(QLatin1String(candidate)));
+        if (keeper.isFile() && keeper.isExecutable())
+            return QFile::encodeName(QDir::cleanPath(keeper.absoluteFilePath())).toStdString();
+    }
+    return std::string();
 }

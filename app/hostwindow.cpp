@@ -159,10 +159,11 @@ void HostWindow::addEvent(const QJsonObject &event)
 
 void HostWindow::addSummary(const QString &summary)
 {
-    QString line;
-    line.reserve(10 + summary.size());
-    line += LocalClock::timeOfDay();
-    line += QLatin1String("  ");
-    line += summary;
-    m_received->append(line);
+    // One time text a second, shared by that second's lines.
+    const qint64 second = QDateTime::currentMSecsSinceEpoch() / 1000;
+    if (second != m_timeSecond) {
+        m_timeSecond = second;
+        m_time = LocalClock::timeOfDay();
+    }
+    m_received->append(m_time, summary);
 }

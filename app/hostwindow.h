@@ -45,6 +45,8 @@ private:
     UiLanguage *m_language;
     PanelHost *m_panelHost = nullptr;
     ReceivedEvents *m_received;
+    qint64 m_timeSecond = -1;
+    QString m_time;
 };
 
 #endif // HOSTWINDOW_H

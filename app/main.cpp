@@ -132,7 +132,7 @@ void keepLargeBuffersForReuse()
 }
 
 // A run whose logs lost lines has not succeeded, whatever else happened.
-int withLogFailures(int exitCode, const EventLog &events)
+int withLogFailures(int exitCode, EventLog &events)
 {
     if (!events.writeFailed() && !MessageLog::writeFailed())
         return exitCode;
@@ -175,7 +175,8 @@ int main(int argc, char **argv)
         watchdog.start(options.timeoutMs);
     watchdog.setPhase(QStringLiteral("opening the display and the logs"));
     // The log first, so that it holds the application's own start-up lines.
-    if (!MessageLog::install(options.logFile, &error))
+    const std::string logKeeper = HostPaths::logKeeper();
+    if (!MessageLog::install(options.logFile, &error, logKeeper))
         return startError(error);
 
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
@@ -188,7 +189,7 @@ int main(int argc, char **argv)
     QApplication::setOrganizationName(QStringLiteral("classroom"));
 
     EventLog events;
-    if (!events.open(options.eventsFile, &error))
+    if (!events.open(options.eventsFile, &error, logKeeper))
         return startError(error);
     // The plugin's failures and recovery steps, from its log lines. Plugins
     // log in the GUI thread; a line from elsewhere is filed there, later.

@@ -4,7 +4,7 @@
 #include "pluginevents.h"
 
 #include "asciirun.h"
-#include "wholewrite.h"
+#include "keptlog.h"
 
 #include <QFile>
 #include <QStringView>
@@ -22,8 +22,12 @@
 namespace MessageLog {
 namespace {
 
-// The message handler is a plain function, so it finds its file here.
+// The message handler is a plain function, so it finds its file here. The
+// log is never deleted: a message may come from a destructor at exit.
 int g_logFd = STDERR_FILENO;
+KeptLog *const g_log = new KeptLog;
+// How long the end of a run, or a fatal message, waits for the last lines.
+const int kFlushMs = 10000;
 std::function<void(const QJsonObject &)> g_pluginEventSink;
 // Lines may come from any thread.
 std::atomic<bool> g_writeFailed{false};
@@ -144,25 +148,36 @@ void writeLine(QtMsgType type, const QMessageLogContext &context, const QString 
         t_lineBuffer = new std::string;
     std::string &line = t_lineBuffer == kBufferGone ? ownLine : *t_lineBuffer;
     formatLine(line, type, context, message);
-    if (!writeWhole(g_logFd, line) && !g_writeFailed.exchange(true))
+    if (!g_log->append(line) && !g_writeFailed.exchange(true))
         std::fputs("classroom-host: cannot write the host log\n", stderr);
     if (line.capacity() > kKeptBufferBytes)
         std::string().swap(line);
     QJsonObject event;
     if (g_pluginEventSink && PluginEvents::parse(context.category, type, message, &event))
         g_pluginEventSink(event);
-    if (type == QtFatalMsg)
+    if (type == QtFatalMsg) {
+        g_log->flush(kFlushMs);
         std::abort();
+    }
 }
 
 } // namespace
 
+// After main(): the keeper writes what is left and goes; later lines (from
+// destructors) are written directly.
+void finishAtExit()
+{
+    g_log->finish();
+}
+
 bool writeFailed()
 {
+    if (!g_writeFailed && !g_log->flush(kFlushMs) && !g_writeFailed.exchange(true))
+        std::fputs("classroom-host: cannot write the host log\n", stderr);
     return g_writeFailed;
 }
 
-bool install(const QString &fileName, QString *error)
+bool install(const QString &fileName, QString *error, const std::string &keeperProgram)
 {
     if (!fileName.isEmpty()) {
         const int fd = ::open(QFile::encodeName(fileName).constData(),
@@ -174,6 +189,10 @@ bool install(const QString &fileName, QString *error)
         }
         g_logFd = fd;
     }
+    g_log->start(g_logFd, fileName.isEmpty() ? std::string() : keeperProgram);
+    static bool finishRegistered = false;
+    if (!finishRegistered && g_log->isKept())
+        finishRegistered = std::atexit(finishAtExit) == 0;
     qInstallMessageHandler(writeLine);
     return true;
 }

@@ -13,7 +13,12 @@ ReceivedEvents::ReceivedEvents(QObject *parent, int maxLines)
 
 void ReceivedEvents::append(const QString &line)
 {
-    m_queued.append(line);
+    append(QString(), line);
+}
+
+void ReceivedEvents::append(const QString &time, const QString &text)
+{
+    m_queued.append({time, text});
     // Started by the first line of a batch only, so that a steady stream of
     // events still shows every interval.
     if (!m_batchTimer.isActive())
@@ -25,7 +30,7 @@ void ReceivedEvents::flush()
     m_batchTimer.stop();
     if (m_queued.isEmpty())
         return;
-    QStringList queued;
+    QVector<Line> queued;
     queued.swap(m_queued);
 
     // Queued lines beyond the limit never show; the oldest shown ones make
@@ -68,5 +73,8 @@ QVariant ReceivedEvents::data(const QModelIndex &index, int role) const
     const int row = index.row() - noteRows();
     if (row < 0)
         return tr("… %n earlier event(s) only in the event log", nullptr, m_earlier);
-    return m_lines.at(row);
+    const Line &line = m_lines.at(row);
+    if (line.time.isEmpty())
+        return line.text;
+    return line.time + QLatin1String("  ") + line.text;
 }

@@ -2,7 +2,8 @@
 #define RECEIVEDEVENTS_H
 
 #include <QAbstractListModel>
-#include <QStringList>
+#include <QVector>
+#include <QString>
 #include <QTimer>
 
 // The lines of the host window's list of received events. Lines are queued
@@ -21,6 +22,9 @@ public:
 
     // Queues a line; it shows with the next batch.
     void append(const QString &line);
+    // Queues "<time>  <text>": put together only when the view shows it, so
+    // that a burst of events costs no copy of each text.
+    void append(const QString &time, const QString &text);
     // Adds the queued lines now.
     void flush();
 
@@ -30,6 +34,13 @@ public:
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 
+    // One line of the list; moved in memory as a whole.
+    struct Line
+    {
+        QString time; // shared by the lines of one second
+        QString text;
+    };
+
 signals:
     // A batch was added; the view scrolls once per batch.
     void batchAdded();
@@ -38,10 +49,12 @@ private:
     int noteRows() const { return m_earlier > 0 ? 1 : 0; }
 
     const int m_maxLines;
-    QStringList m_lines;
-    QStringList m_queued;
+    QVector<Line> m_lines;
+    QVector<Line> m_queued;
     int m_earlier = 0;
     QTimer m_batchTimer;
 };
+
+Q_DECLARE_TYPEINFO(ReceivedEvents::Line, Q_MOVABLE_TYPE);
 
 #endif // RECEIVEDEVENTS_H

@@ -10,10 +10,8 @@
 // takes part of it (a full disk, a signal), so that the line is on its way to
 // the file before the host goes on, whatever happens to the process next.
 // Returns false when the line could not be written whole.
-inline bool writeWhole(int fd, const std::string &line)
+inline bool writeWhole(int fd, const char *data, size_t left)
 {
-    const char *data = line.data();
-    size_t left = line.size();
     while (left > 0) {
         const ssize_t written = ::write(fd, data, left);
         if (written < 0 && errno == EINTR)
@@ -24,6 +22,11 @@ inline bool writeWhole(int fd, const std::string &line)
         left -= size_t(written);
     }
     return true;
+}
+
+inline bool writeWhole(int fd, const std::string &line)
+{
+    return writeWhole(fd, line.data(), line.size());
 }
 
 #endif // WHOLEWRITE_H

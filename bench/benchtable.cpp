@@ -21,6 +21,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <iterator>
 #include <cstdio>
 #include <map>
 #include <vector>
@@ -304,6 +305,24 @@ void pairedRow(const QString &name, const QString &shortName, const Paired &pair
              target, decimals);
 }
 
+// One row of cumulative in-process figures under their headings, from
+// bench-inprocess's "<name>_<part>_<unit>" lines.
+void printParts(const QStringList &headings, const std::map<QString, double> &values,
+                const QString &name, const QString &unit)
+{
+    static const char *const parts[] = {"plugin", "logline", "eventlog", "window", "files"};
+    QStringList alignments, cells;
+    for (int i = 0; i < headings.size(); ++i) {
+        alignments.append(QStringLiteral("---:"));
+        const auto it = values.find(name + QLatin1Char('_') + QLatin1String(parts[i]) +
+                                    QLatin1Char('_') + unit);
+        cells.append(number(it != values.end() ? it->second : 0, 2));
+    }
+    printRow(headings);
+    printRow(alignments);
+    printRow(cells);
+}
+
 // A measurement of the page's own timing: a query for the page, and how many
 // calls the host must have received.
 struct PageRun
@@ -386,7 +405,7 @@ int main(int argc, char **argv)
              bareStart.peakKiB / 1024);
     }
 
-    QByteArray relayOut, churnOut, requestOut;
+    QByteArray relayOut, churnOut, requestOut, payloadOut;
     const Run relay = runProcess(QStringLiteral(BENCH_BIN_DIR "/bench-inprocess"),
                                  {QStringLiteral("relay")}, &relayOut);
     if (!relay.ok)
@@ -399,6 +418,10 @@ int main(int argc, char **argv)
                                    {QStringLiteral("request")}, &requestOut);
     if (!request.ok)
         errors.append(QStringLiteral("request: ") + request.error);
+    const Run payload = runProcess(QStringLiteral(BENCH_BIN_DIR "/bench-inprocess"),
+                                   {QStringLiteral("payload")}, &payloadOut);
+    if (!payload.ok)
+        errors.append(QStringLiteral("payload: ") + payload.error);
 
     if (!errors.isEmpty()) {
         for (const QString &error : errors)
@@ -465,22 +488,36 @@ int main(int argc, char **argv)
 
     // What the road's difference is made of: one request in process, the
     // host's parts added one by one.
-    std::map<QString, double> q = keyValues(requestOut);
     const Paired &road = figures[QStringLiteral("road%1").arg(roadCalls[1])];
     const double roadExtraUs = (median(road.ours) - median(road.baseline)) * 1000 / roadCalls[1];
     std::printf("\nOne getPdfFile request in process, from the bridge's slot on (µs, cumulative); "
                 "on the road of %d calls the host takes %.1f µs a call more than the bare "
                 "engine\n\n",
                 roadCalls[1], roadExtraUs);
-    printRow({QStringLiteral("Plugin alone (log line dropped)"),
-              QStringLiteral("+ its log line written"), QStringLiteral("+ event log"),
-              QStringLiteral("+ host window")});
-    printRow({QStringLiteral("---:"), QStringLiteral("---:"), QStringLiteral("---:"),
-              QStringLiteral("---:")});
-    printRow({number(q[QStringLiteral("request_plugin_us")], 2),
-              number(q[QStringLiteral("request_logline_us")], 2),
-              number(q[QStringLiteral("request_eventlog_us")], 2),
-              number(q[QStringLiteral("request_window_us")], 2)});
+    printParts({QStringLiteral("Plugin alone (log line dropped)"),
+                QStringLiteral("+ its log line written"), QStringLiteral("+ event log"),
+                QStringLiteral("+ host window")},
+               keyValues(requestOut), QStringLiteral("request"), QStringLiteral("us"));
+
+    // The same for the payload: building the lines, then writing them.
+    const std::map<QString, double> p = keyValues(payloadOut);
+    const int payloadMb = int(
+        p.count(QStringLiteral("payload_mb")) ? p.at(QStringLiteral("payload_mb")) : 0);
+    const Payload *same = std::find_if(
+        std::begin(payloads), std::end(payloads),
+        [payloadMb](const Payload &run) { return run.mb == payloadMb; });
+    if (same != std::end(payloads)) {
+        const Paired &large = figures[QStringLiteral("payload%1").arg(same->mb)];
+        const double largeExtraMs = (median(large.ours) - median(large.baseline)) / same->calls;
+        std::printf("\nOne %d MB openImgViewer request in process (ms, cumulative); on the "
+                    "payload of %d calls the host takes %.1f ms a call more than the bare "
+                    "engine\n\n",
+                    same->mb, same->calls, largeExtraMs);
+    }
+    printParts({QStringLiteral("Plugin alone (log line dropped)"),
+                QStringLiteral("+ its log line built"), QStringLiteral("+ event log line built"),
+                QStringLiteral("+ host window"), QStringLiteral("both logs written to files")},
+               p, QStringLiteral("payload"), QStringLiteral("ms"));
     std::printf("\nTargets: %s\n", qPrintable(g_verdicts.join(QStringLiteral(", "))));
     return 0;
 }

@@ -5,6 +5,9 @@
 //                           memory, renderer processes, time per cycle
 //   bench-inprocess request one request from the bridge's slot on, with the
 //                           host's parts added one by one (µs per request)
+//   bench-inprocess payload the same for a 4 MB openImgViewer, the logs first
+//                           to /dev/null (building the lines), then to files
+//                           (ms per request)
 // Results only; nothing here passes or fails.
 #include "barechannelobject.h"
 
@@ -44,6 +47,9 @@ const int kChurnCycles = 200;
 const int kLoadWaitMs = 10000;
 const int kRequestCalls = 20000;
 const int kRequestRounds = 5;
+const int kPayloadBytes = 4 << 20;
+const int kPayloadCalls = 10;
+const int kPayloadRounds = 5;
 
 void dropInfo(QtMsgType type, const QMessageLogContext &, const QString &message)
 {
@@ -176,9 +182,36 @@ double requestMicroseconds(CloudWebBridge *bridge)
     return median(rounds);
 }
 
-int request()
+// The median cost of one openImgViewer request with a text of
+// kPayloadBytes, measured as requestMicroseconds() does.
+double payloadMilliseconds(CloudWebBridge *bridge)
+{
+    const QString prefix = QStringLiteral("data:image/png;base64,");
+    const QString text = prefix + QString(kPayloadBytes - prefix.size(), QLatin1Char('A'));
+    std::vector<double> rounds;
+    QElapsedTimer timer;
+    for (int round = 0; round <= kPayloadRounds; ++round) {
+        timer.start();
+        for (int i = 0; i < kPayloadCalls; ++i)
+            bridge->openImgViewer(text);
+        QCoreApplication::processEvents();
+        if (round > 0)
+            rounds.push_back(double(timer.nsecsElapsed()) / 1e6 / kPayloadCalls);
+    }
+    return median(rounds);
+}
+
+// One request's cost (measure, printed as "<name>_<part>_<unit>") with the
+// host's parts added one by one: the plugin alone (its log lines composed but
+// dropped), the host's log line, the event log line, the window's line. The
+// logs go to files; with nowhere given, first there (building the lines
+// alone), then to files.
+int hostParts(const char *name, const char *unit, double (*measure)(CloudWebBridge *),
+              const QString &nowhere = QString())
 {
     QTemporaryDir dir;
+    const QString logFile = dir.filePath(QStringLiteral("host.log"));
+    const QString eventsFile = dir.filePath(QStringLiteral("events.jsonl"));
     OruSettings::instance()->setSetting(QStringLiteral("Courseware/ClouddiskPolicy"),
                                         QStringLiteral("AlwaysStay"));
     CloudDiskWidgetMgr manager;
@@ -186,24 +219,38 @@ int request()
     CloudWebBridge *bridge = panel->findChild<CloudWebBridge *>();
     if (!bridge)
         return 1;
-    // The plugin alone, its log lines composed but dropped.
-    std::printf("request_plugin_us %.2f\n", requestMicroseconds(bridge));
+    const auto print = [&](const char *part) {
+        std::printf("%s_%s_%s %.2f\n", name, part, unit, measure(bridge));
+    };
+    print("plugin");
     QString error;
-    if (!MessageLog::install(dir.filePath(QStringLiteral("host.log")), &error))
+    // Both logs kept as the host keeps them.
+    const std::string keeper = CLASSROOM_BIN_DIR "/classroom-log-keeper";
+    if (!MessageLog::install(nowhere.isEmpty() ? logFile : nowhere, &error, keeper))
         return 1;
-    std::printf("request_logline_us %.2f\n", requestMicroseconds(bridge));
+    print("logline");
     EventLog events;
     ManagerSignals managerSignals;
-    if (!events.open(dir.filePath(QStringLiteral("events.jsonl")), &error) ||
+    if (!events.open(nowhere.isEmpty() ? eventsFile : nowhere, &error, keeper) ||
         !managerSignals.connectTo(&manager, &error))
         return 1;
     HostRecording::recordManagerSignals(&managerSignals, &events);
-    std::printf("request_eventlog_us %.2f\n", requestMicroseconds(bridge));
+    print("eventlog");
     UiLanguage language;
     HostWindow window(&language);
     window.show();
     QObject::connect(&events, &EventLog::summarized, &window, &HostWindow::addSummary);
-    std::printf("request_window_us %.2f\n", requestMicroseconds(bridge));
+    print("window");
+    EventLog fileEvents;
+    if (!nowhere.isEmpty()) {
+        // The same lines written to files, as the host writes them.
+        if (!MessageLog::install(logFile, &error, keeper) ||
+            !fileEvents.open(eventsFile, &error, keeper))
+            return 1;
+        HostRecording::recordManagerSignals(&managerSignals, &fileEvents);
+        QObject::connect(&fileEvents, &EventLog::summarized, &window, &HostWindow::addSummary);
+        print("files");
+    }
     qInstallMessageHandler(dropInfo);
     manager.destroyCloudDisk();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -227,7 +274,11 @@ int main(int argc, char **argv)
     if (mode == QLatin1String("churn"))
         return churn();
     if (mode == QLatin1String("request"))
-        return request();
-    std::fprintf(stderr, "usage: bench-inprocess relay|churn|request\n");
+        return hostParts("request", "us", requestMicroseconds);
+    if (mode == QLatin1String("payload")) {
+        std::printf("payload_mb %d\n", kPayloadBytes >> 20);
+        return hostParts("payload", "ms", payloadMilliseconds, QStringLiteral("/dev/null"));
+    }
+    std::fprintf(stderr, "usage: bench-inprocess relay|churn|request|payload\n");
     return 2;
 }

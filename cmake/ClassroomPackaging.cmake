@@ -103,7 +103,7 @@ set(CPACK_SOURCE_GENERATOR "")
 # The packaged binaries keep their debug information until CPack moves it
 # into the -dbgsym packages.
 foreach(target extensionsystem OruUtils CommEngine OruCoreEngine OruWidgets cloudDiskPluginCore
-               CloudDiskPlugin classroom-host-parts classroom-host)
+               CloudDiskPlugin classroom-host-parts classroom-host classroom-log-keeper)
     target_compile_options(${target} PRIVATE -g)
 endforeach()
 

@@ -45,36 +45,45 @@ public:
 
     CloudDiskEntryLine &operator<<(const QString &text)
     {
-        if (!isPlain(text))
+        // Copied between plain quotes and looked at on the way, in one pass
+        // over the text; a text that QDebug would change goes through QDebug.
+        const int start = m_text.size();
+        m_text.reserve(start + text.size() + 3);
+        m_text.resize(start + text.size() + 3);
+        QChar *out = m_text.data() + start;
+        out[0] = QLatin1Char(' ');
+        out[1] = QLatin1Char('"');
+        if (!copyPlain(text.utf16(), text.size(), reinterpret_cast<ushort *>(out + 2))) {
+            m_text.resize(start);
             return append<QString>(text);
-        m_text.reserve(m_text.size() + text.size() + 3);
-        m_text += QLatin1String(" \"");
-        m_text += text;
-        m_text += QLatin1Char('"');
+        }
+        out[text.size() + 2] = QLatin1Char('"');
         return *this;
     }
     CloudDiskEntryLine &operator<<(int value) { return append(value); }
     CloudDiskEntryLine &operator<<(bool value) { return append(value); }
 
-    // Whether QDebug writes the text unchanged between its quotes.
-    static bool isPlain(const QString &text)
+    // Copies size characters and tells whether QDebug writes them unchanged
+    // between its quotes. Blocks without an early exit, which the compiler
+    // turns into vector instructions; the rest one by one.
+    static bool copyPlain(const ushort *from, int size, ushort *to)
     {
-        const ushort *chars = text.utf16();
-        const int size = text.size();
-        // Blocks without an early exit, which the compiler turns into vector
-        // instructions; the rest one by one.
         const int kBlock = 64;
         int i = 0;
         for (; i + kBlock <= size; i += kBlock) {
-            unsigned odd = 0;
-            for (int k = 0; k < kBlock; ++k)
-                odd |= unsigned(isOdd(chars[i + k]));
+            ushort odd = 0;
+            for (int k = 0; k < kBlock; ++k) {
+                const ushort c = from[i + k];
+                to[i + k] = c;
+                odd |= ushort(isOdd(c));
+            }
             if (odd)
                 return false;
         }
         for (; i < size; ++i) {
-            if (isOdd(chars[i]))
+            if (isOdd(from[i]))
                 return false;
+            to[i] = from[i];
         }
         return true;
     }

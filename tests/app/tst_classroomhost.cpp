@@ -2,6 +2,7 @@
 // starts the built host on a page, lets the page talk to the plugin, and
 // reads what the host received from its event log.
 #include "eventdocs.h"
+#include "keptfile.h"
 #include "testhttpserver.h"
 
 #include <QtTest>
@@ -15,8 +16,6 @@
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
-
-#include "testhttpserver.h"
 
 namespace {
 
@@ -99,14 +98,12 @@ HostRun runHost(const QStringList &arguments,
     }
     run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     run.stdErr = QString::fromLocal8Bit(process.readAllStandardError());
-    QFile log(dir.filePath(QStringLiteral("host.log")));
-    if (log.open(QIODevice::ReadOnly)) {
-        run.log = QString::fromUtf8(log.readAll());
+    if (QFile::exists(dir.filePath(QStringLiteral("host.log")))) {
+        run.log = QString::fromUtf8(readKeptFile(dir.filePath(QStringLiteral("host.log"))));
         run.stdErr += run.log;
     }
-    QFile file(eventsFile);
-    if (file.open(QIODevice::ReadOnly)) {
-        const QByteArray text = file.readAll();
+    if (QFile::exists(eventsFile)) {
+        const QByteArray text = readKeptFile(eventsFile);
         run.eventsText = QString::fromUtf8(text);
         for (const QByteArray &line : text.split('\n')) {
             if (line.isEmpty())
@@ -899,8 +896,7 @@ QStringList comparedLogLines(const QString &text)
 
 QString fileText(const QString &fileName)
 {
-    QFile file(fileName);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    return QString::fromUtf8(readKeptFile(fileName));
 }
 
 // Texts that JSON and the log escape, in every request: the event log and
@@ -958,9 +954,8 @@ void TestClassroomHost::killedInAFloodLosesNoLine()
                             QUrlQuery(report).queryItemValue(QStringLiteral("i")).toInt());
     QVERIFY(answered >= 1000);
 
-    QFile file(eventsFile);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QByteArray text = file.readAll();
+    // The keeper writes what the host had handed over, after the host has gone.
+    const QByteArray text = readKeptFile(eventsFile);
     QVERIFY(text.endsWith('\n'));
     int next = 0;
     const QList<QByteArray> lines = text.left(text.size() - 1).split('\n');
@@ -982,9 +977,7 @@ void TestClassroomHost::killedInAFloodLosesNoLine()
         qPrintable(QStringLiteral("%1 requests logged, %2 answered").arg(next).arg(answered + 1)));
 
     // The host's log has the plugin's entry line of each, whole, in order.
-    QFile log(dir.filePath(QStringLiteral("host.log")));
-    QVERIFY(log.open(QIODevice::ReadOnly));
-    const QByteArray logText = log.readAll();
+    const QByteArray logText = readKeptFile(dir.filePath(QStringLiteral("host.log")));
     QVERIFY(logText.endsWith('\n'));
     int logged = 0;
     for (const QByteArray &line : logText.split('\n')) {

@@ -102,6 +102,14 @@ void TestEventLines::textsAsQJsonDocumentWritesThem_data()
             QTest::addRow("'%s' at %d of 45", odd[0] < 0x20 ? "control" : odd, at) << text;
         }
     }
+    // and into the line a kilobyte at a time: on each side of that edge too.
+    for (int at : {1023, 1024, 1025, 2047, 2048}) {
+        for (const char *odd : {"\"", "\n", "é"}) {
+            QString text = repeated("x", 2100);
+            text.replace(at, 1, QString::fromUtf8(odd));
+            QTest::addRow("'%s' at %d of 2100", odd[0] < 0x20 ? "control" : odd, at) << text;
+        }
+    }
     QTest::newRow("a megabyte") << (QStringLiteral("data:image/png;base64,") +
                                     repeated("A", 1 << 20));
     QTest::newRow("a megabyte, quote at the end")

@@ -3,6 +3,8 @@
 // "file" that is a FIFO or far too large, an event log that cannot be
 // written, a page that floods its console. Each run names what went wrong,
 // ends in time and says so in its exit code.
+#include "keptfile.h"
+
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -60,12 +62,8 @@ Run runHost(const QStringList &arguments, const QString &pluginDir,
     run.crashed = process.exitStatus() != QProcess::NormalExit;
     run.exitCode = run.crashed ? -1 : process.exitCode();
     run.stdErr = QString::fromLocal8Bit(process.readAllStandardError());
-    QFile log(dir.filePath(QStringLiteral("host.log")));
-    if (log.open(QIODevice::ReadOnly))
-        run.log = QString::fromUtf8(log.readAll());
-    QFile events(eventsFile);
-    if (events.open(QIODevice::ReadOnly))
-        run.events = events.readAll();
+    run.log = QString::fromUtf8(readKeptFile(dir.filePath(QStringLiteral("host.log"))));
+    run.events = readKeptFile(eventsFile);
     return run;
 }
 

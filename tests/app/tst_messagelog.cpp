@@ -76,10 +76,11 @@ void TestMessageLog::oneLinePerMessage_data()
     const QString lone = QStringLiteral("a") + QChar(0xd83d) + QStringLiteral("b") + QChar(0xde00);
     QTest::newRow("lone surrogates as QString::toUtf8() writes them")
         << int(QtInfoMsg) << lone << QString::fromUtf8(lone.toUtf8());
-    // Long texts go sixteen characters at a time: breaks and non-ASCII on
-    // each side of a block's edge and past the last whole block.
-    for (int at : {0, 15, 16, 17, 32, 40}) {
-        QString message = QString(45, QLatin1Char('x'));
+    // Long texts go sixteen characters at a time, and into the line a
+    // kilobyte at a time: breaks and non-ASCII on each side of both edges and
+    // past the last whole block.
+    for (int at : {0, 15, 16, 17, 32, 40, 1023, 1024, 1025, 2047, 2048}) {
+        QString message = QString(at < 45 ? 45 : 2100, QLatin1Char('x'));
         QString logged = message;
         message[at] = QLatin1Char('\n');
         logged.replace(at, 1, QStringLiteral("\\n"));

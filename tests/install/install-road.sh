@@ -222,8 +222,8 @@ g++ -fPIC -o "$work/pkgconfig-check" "$work/pkgconfig-check.cpp" \
 
 step "install the host component"
 "$cmake" --install "$build" --prefix "$prefix" --component host >"$work/install-host.txt"
-for file in bin/classroom-host lib/classroom/plugins/libCloudDiskPlugin.so \
-    share/classroom/translations/classroom_zh_CN.qm; do
+for file in bin/classroom-host lib/classroom/classroom-log-keeper \
+    lib/classroom/plugins/libCloudDiskPlugin.so share/classroom/translations/classroom_zh_CN.qm; do
     [[ -f $prefix/$file ]] || fail "$file is not installed"
 done
 
@@ -321,7 +321,8 @@ check_deb sdk classroom-host-dev no \
     lib/cmake/ClassroomHost/ClassroomHostConfig.cmake lib/cmake/ClassroomHost/ClassroomHostConfigVersion.cmake \
     lib/cmake/ClassroomHost/ClassroomHostTargets.cmake "${pc_file#"$prefix"/}" \
     share/doc/classroom-host-dev/examples/minimal-host/CMakeLists.txt
-check_deb host classroom-host yes bin/classroom-host share/man/man1/classroom-host.1.gz
+check_deb host classroom-host yes bin/classroom-host lib/classroom/classroom-log-keeper \
+    share/man/man1/classroom-host.1.gz
 for package in classroom-clouddisk-plugin classroom-host-dev classroom-host; do
     grep -qF "classroom-host-libs (= $debian_version)" "$work/$package.depends" ||
         fail "$package does not need the host's libraries: $(cat "$work/$package.depends")"

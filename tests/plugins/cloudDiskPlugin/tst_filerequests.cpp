@@ -440,6 +440,9 @@ void TestFileRequests::entryLineText_data()
                 QLatin1Char('"');
         QTest::addRow("%s odd character at the end", size)
             << tail + QStringLiteral("x\"") << QLatin1Char('"') + tail + QStringLiteral("x\\\"\"");
+        QTest::addRow("%s odd character between two plain runs", size)
+            << tail + QStringLiteral("\"") + tail
+            << QLatin1Char('"') + tail + QStringLiteral("\\\"") + tail + QLatin1Char('"');
     }
     QTest::newRow("empty") << QString() << QStringLiteral("\"\"");
     QTest::newRow("a megabyte") << QString(1 << 20, QLatin1Char('A'))
