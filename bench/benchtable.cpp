@@ -338,7 +338,13 @@ struct PageRun
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const int rounds = std::max(5, qEnvironmentVariableIntValue("BENCH_ROUNDS"));
+    // Single pairs of a road or payload run on this kind of machine range
+    // from 0.8 to 1.8 (software GL's first frames, fresh page-cache pages):
+    // nine rounds keep the median's own spread well below the targets'
+    // margins.
+    const int rounds = qEnvironmentVariableIsSet("BENCH_ROUNDS")
+        ? std::max(3, qEnvironmentVariableIntValue("BENCH_ROUNDS"))
+        : 9;
     const int roadCalls[] = {2000, 20000};
     struct Payload
     {
