@@ -15,6 +15,7 @@
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -144,9 +145,11 @@ bool KeptLog::append(const char *data, std::size_t size)
         return false;
     }
     if (m_header && size > kDirectBytes) {
-        // A long line goes straight to the file once the keeper has written
-        // every line before it.
-        waitUntilFree(kDataBytes, -1, true);
+        if (m_longLinesKept && handOverLong(data, size))
+            return true;
+        // Otherwise it goes straight to the file once the keeper has
+        // written every line before it.
+        waitUntilWritten(-1, true);
         if (m_header && (m_error = m_header->error.load()) != 0) {
             errno = m_error;
             return false;
@@ -173,17 +176,56 @@ bool KeptLog::append(const char *data, std::size_t size)
     return true;
 }
 
-// Waits until the ring has room for bytes (kDataBytes: until it is empty).
-// A keeper that has ended leaves the ring to this side: with fallBack, what
-// it holds is written here and the log goes on directly.
-bool KeptLog::waitUntilFree(std::size_t bytes, int timeoutMs, bool fallBack)
+// Copies a long line into the keeper's buffer, once the keeper has written
+// the one before, and hands it over. False when the keeper cannot take it.
+bool KeptLog::handOverLong(const char *data, std::size_t size)
+{
+    if (!waitFor(
+            [this] {
+                return m_header->largeWritten.load(std::memory_order_acquire) ==
+                    m_header->largePublished.load(std::memory_order_relaxed);
+            },
+            -1, true))
+        return false;
+    if (!m_header)
+        return false;
+    if (m_header->largeCapacity.load(std::memory_order_relaxed) < size) {
+        m_header->largeWanted.store(size, std::memory_order_release);
+        if (!waitFor(
+                [this, size] {
+                    return m_header->largeAnswered.load(std::memory_order_acquire) == size;
+                },
+                -1, true) ||
+            !m_header || m_header->largeCapacity.load(std::memory_order_relaxed) < size) {
+            m_longLinesKept = false;
+            return false;
+        }
+    }
+    iovec local = {const_cast<char *>(data), size};
+    iovec remote = {
+        reinterpret_cast<void *>(m_header->largeAddress.load(std::memory_order_relaxed)), size};
+    if (::process_vm_writev(m_keeper, &local, 1, &remote, 1, 0) != ssize_t(size)) {
+        m_longLinesKept = false;
+        return false;
+    }
+    m_header->largeLength.store(size, std::memory_order_relaxed);
+    m_header->largeAt.store(m_header->head.load(std::memory_order_relaxed),
+                            std::memory_order_relaxed);
+    m_header->largePublished.fetch_add(1);
+    wakeKeeper(true);
+    return true;
+}
+
+// Waits until done() holds. A keeper that has ended leaves the ring to this
+// side: with fallBack, what it holds is written here and the log goes on
+// directly (a long line it had taken but not yet written is lost with it).
+template<typename Done>
+bool KeptLog::waitFor(Done done, int timeoutMs, bool fallBack)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     bool woken = false;
     for (int step = 0; m_header; ++step) {
-        const std::uint64_t used = m_header->head.load(std::memory_order_relaxed) -
-            m_header->tail.load(std::memory_order_acquire);
-        if (kDataBytes - used >= bytes)
+        if (done())
             return true;
         if (!woken) {
             wakeKeeper(true);
@@ -202,6 +244,31 @@ bool KeptLog::waitUntilFree(std::size_t bytes, int timeoutMs, bool fallBack)
         std::this_thread::sleep_for(kWaitStep);
     }
     return true;
+}
+
+// Waits until the ring has room for bytes.
+bool KeptLog::waitUntilFree(std::size_t bytes, int timeoutMs, bool fallBack)
+{
+    return waitFor(
+        [this, bytes] {
+            const std::uint64_t used = m_header->head.load(std::memory_order_relaxed) -
+                m_header->tail.load(std::memory_order_acquire);
+            return kDataBytes - used >= bytes;
+        },
+        timeoutMs, fallBack);
+}
+
+// Waits until the keeper has written every line put in.
+bool KeptLog::waitUntilWritten(int timeoutMs, bool fallBack)
+{
+    return waitFor(
+        [this] {
+            return m_header->tail.load(std::memory_order_acquire) ==
+                m_header->head.load(std::memory_order_relaxed) &&
+                m_header->largeWritten.load(std::memory_order_acquire) ==
+                m_header->largePublished.load(std::memory_order_relaxed);
+        },
+        timeoutMs, fallBack);
 }
 
 void KeptLog::wakeKeeper(bool always)
@@ -233,14 +300,25 @@ void KeptLog::writeRingDirectly()
 {
     std::uint64_t tail = m_header->tail.load(std::memory_order_acquire);
     const std::uint64_t head = m_header->head.load(std::memory_order_relaxed);
+    // A long line the keeper took but did not write went with it.
+    const bool longLineLost = m_header->largeWritten.load(std::memory_order_acquire) !=
+        m_header->largePublished.load(std::memory_order_relaxed);
+    const std::uint64_t lostAt = m_header->largeAt.load(std::memory_order_relaxed);
     if (m_error == 0)
         m_error = m_header->error.load();
-    while (tail != head && m_error == 0) {
-        const std::size_t at = std::size_t(tail % kDataBytes);
-        const std::size_t piece = std::min(std::size_t(head - tail), kDataBytes - at);
-        writeDirect(m_data + at, piece);
-        tail += piece;
-    }
+    const auto writeRing = [this, &tail](std::uint64_t end) {
+        while (tail != end && m_error == 0) {
+            const std::size_t at = std::size_t(tail % kDataBytes);
+            const std::size_t piece = std::min(std::size_t(end - tail), kDataBytes - at);
+            writeDirect(m_data + at, piece);
+            tail += piece;
+        }
+    };
+    if (longLineLost)
+        writeRing(lostAt);
+    writeRing(head);
+    if (longLineLost && m_error == 0)
+        m_error = EPIPE;
     ::munmap(m_header, kMappedBytes);
     m_header = nullptr;
     m_data = nullptr;
@@ -252,14 +330,16 @@ bool KeptLog::flush(int timeoutMs)
 {
     std::unique_lock<std::mutex> lock(m_mutex, std::try_to_lock);
     if (m_header)
-        waitUntilFree(kDataBytes, timeoutMs, lock.owns_lock());
+        waitUntilWritten(timeoutMs, lock.owns_lock());
     if (m_header && m_error == 0)
         m_error = m_header->error.load();
     if (m_error != 0) {
         errno = m_error;
         return false;
     }
-    if (m_header && m_header->head.load(std::memory_order_relaxed) != m_header->tail.load()) {
+    if (m_header &&
+        (m_header->head.load(std::memory_order_relaxed) != m_header->tail.load() ||
+         m_header->largePublished.load() != m_header->largeWritten.load())) {
         errno = ETIMEDOUT;
         return false;
     }

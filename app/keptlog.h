@@ -20,9 +20,11 @@ struct Header;
 // system call. While a keeper runs it holds an exclusive flock(2) on the
 // file (for the host too): a reader that must see every line of a host that
 // was killed takes a shared flock and has it once the last line is written.
-// Lines over kDirectBytes, anything but a regular file (a pipe, a terminal,
-// a device) and a file whose keeper cannot start are written with write(2)
-// at once, as is everything after a keeper ended early.
+// A line over kDirectBytes is copied into a buffer of the keeper's own
+// instead (one at a time), so that its write does not hold up the host
+// either. Anything but a regular file (a pipe, a terminal, a device) and a
+// file whose keeper cannot start are written with write(2) at once, as is
+// everything after a keeper ended early.
 class KeptLog
 {
 public:
@@ -48,13 +50,19 @@ public:
     bool flush(int timeoutMs);
     // True while a keeper writes the file.
     bool isKept() const;
+    // True while the keeper also takes the long lines.
+    bool keepsLongLines() const { return isKept() && m_longLinesKept; }
     // Waits for the keeper to write everything and lets it go; later lines
     // are written directly. Before the caller closes the file.
     void finish();
 
 private:
     bool writeDirect(const char *data, std::size_t size);
+    bool handOverLong(const char *data, std::size_t size);
+    template<typename Done>
+    bool waitFor(Done done, int timeoutMs, bool fallBack);
     bool waitUntilFree(std::size_t bytes, int timeoutMs, bool fallBack);
+    bool waitUntilWritten(int timeoutMs, bool fallBack);
     void wakeKeeper(bool always);
     bool keeperEnded();
     void writeRingDirectly();
@@ -66,6 +74,10 @@ private:
     int m_wakeFd = -1;
     pid_t m_keeper = -1;
     int m_error = 0;
+    // False once the keeper could not take a long line (no buffer, or this
+    // system lets no process write into another): long lines are then
+    // written here.
+    bool m_longLinesKept = true;
 };
 
 #endif // KEPTLOG_H

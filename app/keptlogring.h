@@ -25,6 +25,21 @@ struct Header
     std::atomic<std::int32_t> error;
     // 1 while the keeper waits for a byte on its pipe before it looks again.
     std::atomic<std::int32_t> sleeping;
+
+    // A line too long for the ring: the host copies it into a buffer of the
+    // keeper's own (process_vm_writev), and the keeper writes it after the
+    // ring's bytes up to largeAt. One such line at a time.
+    alignas(64) std::atomic<std::uint64_t> largePublished; // lines handed over
+    std::atomic<std::uint64_t> largeWritten; // of those, written (or let go)
+    std::atomic<std::uint64_t> largeAt;
+    std::atomic<std::uint64_t> largeLength;
+    // The host asks for a buffer of largeWanted bytes; the keeper answers
+    // with largeAnswered = largeWanted and its buffer (largeCapacity 0 when
+    // it has none).
+    alignas(64) std::atomic<std::uint64_t> largeWanted;
+    std::atomic<std::uint64_t> largeAnswered;
+    std::atomic<std::uint64_t> largeAddress;
+    std::atomic<std::uint64_t> largeCapacity;
 };
 
 static_assert(std::atomic<std::uint64_t>::is_always_lock_free &&

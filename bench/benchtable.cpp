@@ -36,6 +36,7 @@ struct Run
     double pageMs = 0; // what the page timed
     double markMs = 0; // from the start until the marker line on standard output
     double peakKiB = 0; // the process's own largest resident set
+    std::map<qint64, double> keeperPeakKiB; // the host's log keepers', by process
     QList<QJsonObject> events;
     QString error;
 
@@ -55,6 +56,30 @@ double peakOf(qint64 pid, double known)
 {
     const qint64 peak = ProcessStatus::fieldKiB("VmHWM", QString::number(pid));
     return peak < 0 ? known : std::max(known, double(peak));
+}
+
+// The host's log keepers are processes of their own, started by its main
+// thread; their memory is the host's too.
+void watchKeepers(qint64 pid, std::map<qint64, double> *peaks)
+{
+    QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(pid));
+    if (!children.open(QIODevice::ReadOnly))
+        return;
+    for (const QByteArray &child : children.readAll().split(' ')) {
+        const qint64 childPid = child.trimmed().toLongLong();
+        QFile comm(QStringLiteral("/proc/%1/comm").arg(childPid));
+        if (childPid > 0 && comm.open(QIODevice::ReadOnly) &&
+            comm.readAll().startsWith("classroom-log-k"))
+            (*peaks)[childPid] = peakOf(childPid, (*peaks)[childPid]);
+    }
+}
+
+double keepersMiB(const Run &run)
+{
+    double kib = 0;
+    for (const auto &keeper : run.keeperPeakKiB)
+        kib += keeper.second;
+    return kib / 1024;
 }
 
 // A process of its own in every respect the web engine keeps on disk: the
@@ -96,6 +121,7 @@ Run runProcess(const QString &program, const QStringList &arguments, QByteArray 
         if (!marker.isEmpty() && run.markMs == 0 && out->contains(marker))
             run.markMs = double(timer.nsecsElapsed()) / 1e6;
         run.peakKiB = peakOf(pid, run.peakKiB);
+        watchKeepers(pid, &run.keeperPeakKiB);
         if (timer.elapsed() > kRunTimeoutMs) {
             process.kill();
             process.waitForFinished();
@@ -338,7 +364,13 @@ struct PageRun
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const int rounds = std::max(5, qEnvironmentVariableIntValue("BENCH_ROUNDS"));
+    // Single pairs of a road or payload run on this kind of machine range
+    // from 0.8 to 1.8 (software GL's first frames, fresh page-cache pages):
+    // nine rounds keep the median's own spread well below the targets'
+    // margins.
+    const int rounds = qEnvironmentVariableIsSet("BENCH_ROUNDS")
+        ? std::max(3, qEnvironmentVariableIntValue("BENCH_ROUNDS"))
+        : 9;
     const int roadCalls[] = {2000, 20000};
     struct Payload
     {
@@ -359,6 +391,7 @@ int main(int argc, char **argv)
     const QString load = QStringLiteral("run=load");
 
     std::map<QString, Paired> figures;
+    std::map<QString, std::vector<double>> keeperMiB;
     int pages = 0;
     QStringList errors;
     const auto keep = [&](const QString &key, const Run &ours, double oursValue, const Run &base,
@@ -390,6 +423,8 @@ int main(int argc, char **argv)
             keep(pageRun.key, host, host.pageMs, bare, bare.pageMs);
             keep(pageRun.key + QLatin1String("-memory"), host, host.peakKiB / 1024, bare,
                  bare.peakKiB / 1024);
+            if (host.ok)
+                keeperMiB[pageRun.key].push_back(keepersMiB(host));
         }
         const Run hostStart = runHost(load, true);
         if (hostStart.ok && pages == 0)
@@ -459,6 +494,14 @@ int main(int argc, char **argv)
         QStringLiteral("Peak memory (main process, %1 × %2 MB)").arg(largest.calls).arg(largest.mb),
         QStringLiteral("memory under payload"),
         figures[QStringLiteral("payload%1-memory").arg(largest.mb)], QStringLiteral("MiB"), 1.20);
+    // Not in the row above: the bare engine has no such processes.
+    printRow({QStringLiteral("Peak memory of the host's log keepers (both, %1 × %2 MB)")
+                  .arg(largest.calls)
+                  .arg(largest.mb),
+              number(median(keeperMiB[QStringLiteral("payload%1").arg(largest.mb)])) +
+                  QStringLiteral(" MiB"),
+              QStringLiteral("—"), QStringLiteral("—"), QStringLiteral("—"),
+              QStringLiteral("reported")});
 
     std::map<QString, double> c = keyValues(churnOut);
     const double growth = c[QStringLiteral("churn_rss10_kib")] > 0

@@ -45,6 +45,51 @@ int writeRange(const char *data, std::uint64_t tail, std::uint64_t head)
     return 0;
 }
 
+// Writes one whole buffer; 0, or the errno of a failed write.
+int writeAll(const char *data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(kLogFd, data, size);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return written < 0 ? errno : ENOSPC;
+        data += written;
+        size -= std::size_t(written);
+    }
+    return 0;
+}
+
+// The buffer for lines too long for the ring, as large as the host asks.
+struct LargeBuffer
+{
+    char *data = nullptr;
+    std::size_t capacity = 0;
+
+    void answer(Header *header)
+    {
+        const std::uint64_t wanted = header->largeWanted.load(std::memory_order_acquire);
+        if (wanted == header->largeAnswered.load(std::memory_order_relaxed))
+            return;
+        if (wanted > capacity) {
+            if (data)
+                ::munmap(data, capacity);
+            // Whole megabytes, so that a line a little longer than the
+            // last one needs no new buffer.
+            const std::size_t size = (std::size_t(wanted) + kDataBytes - 1) / kDataBytes *
+                kDataBytes;
+            void *mapped = ::mmap(nullptr, size, PROT_READ | PROT_WRITE,
+                                  MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+            data = mapped == MAP_FAILED ? nullptr : static_cast<char *>(mapped);
+            capacity = data ? size : 0;
+        }
+        header->largeAddress.store(reinterpret_cast<std::uintptr_t>(data),
+                                   std::memory_order_relaxed);
+        header->largeCapacity.store(capacity, std::memory_order_relaxed);
+        header->largeAnswered.store(wanted, std::memory_order_release);
+    }
+};
+
 // Reads what the host sent; false once the host has gone.
 bool readHost()
 {
@@ -82,17 +127,36 @@ int main(int argc, char **)
 
     bool hostHere = true;
     int emptyLooks = 0;
+    LargeBuffer large;
+    // After a failure the lines are let go, so that the host never waits
+    // for room; it reports the failure.
+    const auto failed = [header](int error) {
+        if (error != 0)
+            header->error.store(error, std::memory_order_relaxed);
+        return header->error.load(std::memory_order_relaxed) != 0;
+    };
     for (;;) {
+        large.answer(header);
         const std::uint64_t tail = header->tail.load(std::memory_order_relaxed);
+        // The head first: a long line handed over after this look follows
+        // every byte up to it.
         const std::uint64_t head = header->head.load(std::memory_order_acquire);
+        const std::uint64_t published = header->largePublished.load(std::memory_order_acquire);
+        if (published != header->largeWritten.load(std::memory_order_relaxed)) {
+            const std::uint64_t at = header->largeAt.load(std::memory_order_relaxed);
+            if (!failed(0))
+                failed(writeRange(data, tail, at));
+            header->tail.store(at, std::memory_order_release);
+            if (!failed(0))
+                failed(writeAll(large.data,
+                                std::size_t(header->largeLength.load(std::memory_order_relaxed))));
+            header->largeWritten.store(published, std::memory_order_release);
+            emptyLooks = 0;
+            continue;
+        }
         if (head != tail) {
-            const int error = header->error.load(std::memory_order_relaxed) == 0
-                ? writeRange(data, tail, head)
-                : 0;
-            if (error != 0)
-                header->error.store(error, std::memory_order_relaxed);
-            // After a failure the lines are let go, so that the host never
-            // waits for room; it reports the failure.
+            if (!failed(0))
+                failed(writeRange(data, tail, head));
             header->tail.store(head, std::memory_order_release);
             emptyLooks = 0;
             continue;
@@ -108,7 +172,8 @@ int main(int argc, char **)
         // Idle: sleep until the host's byte, after one more look that the
         // host may have missed the flag for.
         header->sleeping.store(1);
-        if (header->head.load() != tail) {
+        if (header->head.load() != tail || header->largePublished.load() != published ||
+            header->largeWanted.load() != header->largeAnswered.load(std::memory_order_relaxed)) {
             header->sleeping.store(0);
             continue;
         }

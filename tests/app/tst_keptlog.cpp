@@ -109,6 +109,8 @@ void TestKeptLog::everyLineHandedOverIsWritten()
     QVERIFY(writer.waitForFinished(60000));
     const QByteArray said = writer.readAllStandardOutput();
     QVERIFY2(said.startsWith("kept 1\n") && !said.contains("lost"), said.constData());
+    // Long lines (every 1001st) went through the keeper's buffer as well.
+    QVERIFY2(count < 1000 || said.contains("long lines kept 1\n"), said.constData());
     QCOMPARE(writer.exitStatus(),
              mode == QLatin1String("kill") ? QProcess::CrashExit : QProcess::NormalExit);
 
@@ -245,7 +247,7 @@ void TestKeptLog::failedWriteIsReported()
     QCOMPARE(writer.exitCode(), 0);
     const QByteArray said = writer.readAllStandardOutput();
     QVERIFY2(said.startsWith("kept 1\nlost "), said.constData());
-    QCOMPARE(said.trimmed().split(' ').last().toInt(), EFBIG);
+    QCOMPARE(said.split('\n').at(1).split(' ').value(2).toInt(), EFBIG);
     const QByteArray text = readKeptFile(fileName);
     QVERIFY(text.size() <= kLimit);
     // What reached the file is a beginning of the lines, nothing made up.
