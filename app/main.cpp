@@ -213,16 +213,19 @@ int main(int argc, char **argv)
         OruSettings::setFilePath(options.settingsFile);
     else if (options.isScripted())
         OruSettings::setFilePath(settingsDir.filePath(QStringLiteral("classroom-host.ini")));
-    if (options.hasPolicy) {
-        OruSettings::instance()->setSetting(QStringLiteral("Courseware/ClouddiskPolicy"),
-                                            options.policy);
-        OruSettings::instance()->sync();
-    }
     UiLanguage language;
     if (!options.lang.isEmpty())
         language.apply(options.lang);
     else
         language.apply(OruSettings::instance()->getUiLocaleLang().name());
+    // The language stored above and the policy reach the file in one write,
+    // before the pages begin; a write of its own for each would leave the
+    // second to the first turn of the event loop, while the pages load.
+    if (options.hasPolicy) {
+        OruSettings::instance()->setSetting(QStringLiteral("Courseware/ClouddiskPolicy"),
+                                            options.policy);
+        OruSettings::instance()->sync();
+    }
 
     setUpClassroom(options);
     HostRecording::recordHostCalls(&events);

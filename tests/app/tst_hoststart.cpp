@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QtTest>
@@ -87,6 +88,8 @@ private slots:
     void faultyPluginInitialiser();
     void settingsNotToRead_data();
     void settingsNotToRead();
+    void storedChoicesReachTheSettingsFile_data();
+    void storedChoicesReachTheSettingsFile();
     void eventLogCannotBeWritten();
     void consoleFloodIsCut();
 
@@ -171,6 +174,50 @@ void TestHostStart::settingsNotToRead()
     QVERIFY2(run.log.contains(reason), qPrintable(dump(run)));
     // The file stays as it was.
     QCOMPARE(QFileInfo(path).isFile(), kind != QLatin1String("fifo"));
+}
+
+// What a run is told to store (the close policy, the UI language) is in the
+// settings file it names once it has ended, beside what the file held.
+void TestHostStart::storedChoicesReachTheSettingsFile_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("policy");
+    QTest::addColumn<QString>("language");
+    QTest::newRow("policy and language")
+        << QStringList{QStringLiteral("--policy"), QStringLiteral("AlwaysStay"),
+                       QStringLiteral("--lang"), QStringLiteral("zh_CN")}
+        << QStringLiteral("AlwaysStay") << QStringLiteral("zh_CN");
+    QTest::newRow("policy only") << QStringList{QStringLiteral("--policy"),
+                                                QStringLiteral("AlwaysStay")}
+                                 << QStringLiteral("AlwaysStay") << QStringLiteral("en_US");
+    QTest::newRow("language only") << QStringList{QStringLiteral("--lang"), QStringLiteral("zh_CN")}
+                                   << QStringLiteral("HoldAltToClose") << QStringLiteral("zh_CN");
+}
+
+void TestHostStart::storedChoicesReachTheSettingsFile()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, policy);
+    QFETCH(QString, language);
+
+    const QString path = m_dir.filePath(QStringLiteral("stored.ini"));
+    QFile::remove(path);
+    {
+        QSettings seed(path, QSettings::IniFormat);
+        seed.setValue(QStringLiteral("Courseware/ClouddiskPolicy"),
+                      QStringLiteral("HoldAltToClose"));
+        seed.setValue(QStringLiteral("General/UiLanguage"), QStringLiteral("en_US"));
+        seed.setValue(QStringLiteral("Other/Kept"), 7);
+    }
+    const Run run = runHost(QStringList{QStringLiteral("--settings"), path} + options +
+                                QStringList{QStringLiteral("--exit-when-loaded")},
+                            QStringLiteral(CLASSROOM_PLUGIN_DIR));
+    QVERIFY2(run.finished, qPrintable(dump(run)));
+    QVERIFY2(run.exitCode == 0, qPrintable(dump(run)));
+    const QSettings stored(path, QSettings::IniFormat);
+    QCOMPARE(stored.value(QStringLiteral("Courseware/ClouddiskPolicy")).toString(), policy);
+    QCOMPARE(stored.value(QStringLiteral("General/UiLanguage")).toString(), language);
+    QCOMPARE(stored.value(QStringLiteral("Other/Kept")).toInt(), 7);
 }
 
 void TestHostStart::eventLogCannotBeWritten()
