@@ -1,10 +1,11 @@
 // The bare web engine doing what the classroom host does for its pages: one
-// QWebEngineView per page in tabs, the last one shown, each with a
+// QWebEngineView per page in tabs, the first one shown, each with a
 // QWebChannel that publishes an object with the bridge's slots as
 // window.myCloudDiskWindow. No plugin, no host libraries.
 //   bench-baseline URL VIEWS [exit-when-loaded]
-// Loads URL in VIEWS views, as the host orders its pages: the shown last one
-// with type=4 ("My CloudDisk"), the others type=5, 6, ... Prints the page's
+// Loads URL in VIEWS views, as the host orders its pages: the last tab with
+// type=4 ("My CloudDisk"), the ones before it type=5, 6, ..., the first
+// shown (with two views "Company CloudDisk", as in the host). Prints the page's
 // "bench-result" console lines to standard output and quits when a page's
 // title becomes "bench-done"; with exit-when-loaded it prints "bench-loaded"
 // and quits after the work queued when every view had loaded, as the host
@@ -112,7 +113,8 @@ int main(int argc, char **argv)
         view->load(url);
         window.addTab(view, QString::number(4 + i));
     }
-    window.setCurrentIndex(views - 1);
+    // The first tab shown, as the host's panel shows its first.
+    window.setCurrentIndex(0);
     window.resize(900, 600);
     window.show();
     return app.exec();

@@ -383,6 +383,12 @@ int main(int argc, char **argv)
         pageRuns.push_back({QStringLiteral("road%1").arg(calls),
                             QStringLiteral("run=road&n=%1").arg(calls),
                             QStringLiteral("pdfShowRequested"), calls});
+    // The same road begun while the pages still load: the start's tail (the
+    // panel's loading spinner, the engine's first frames) falls into it.
+    const int loadingRoadCalls = roadCalls[1];
+    pageRuns.push_back({QStringLiteral("road-loading"),
+                        QStringLiteral("run=road&n=%1&start=bridge").arg(loadingRoadCalls),
+                        QStringLiteral("pdfShowRequested"), loadingRoadCalls});
     for (const Payload &payload : payloads)
         pageRuns.push_back(
             {QStringLiteral("payload%1").arg(payload.mb),
@@ -476,6 +482,14 @@ int main(int argc, char **argv)
         pairedRow(QStringLiteral("Request road (%1 getPdfFile)").arg(calls),
                   QStringLiteral("road %1").arg(calls),
                   figures[QStringLiteral("road%1").arg(calls)], QStringLiteral("ms"), 1.20);
+    }
+    {
+        const Paired &loadingRoad = figures[QStringLiteral("road-loading")];
+        printRow({QStringLiteral("Request road while the pages load (%1 getPdfFile)")
+                      .arg(loadingRoadCalls),
+                  number(median(loadingRoad.ours)) + QStringLiteral(" ms"),
+                  number(median(loadingRoad.baseline)) + QStringLiteral(" ms"),
+                  number(loadingRoad.ratio(), 2), QStringLiteral("—"), QStringLiteral("reported")});
     }
     for (const Payload &payload : payloads) {
         pairedRow(QStringLiteral("Large payload (%1 × %2 MB openImgViewer)")
