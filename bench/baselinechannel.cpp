@@ -80,7 +80,12 @@ int main(int argc, char **argv)
     const int views = arguments.at(2).toInt();
     const bool exitWhenLoaded = arguments.value(3) == QLatin1String("exit-when-loaded");
 
+    // Shown before its views are made, as the host shows its own window
+    // before it opens the panel: Qt 6's views start sooner with a window of
+    // the program on screen.
     QTabWidget window;
+    window.resize(900, 600);
+    window.show();
     int loaded = 0;
     for (int i = views - 1; i >= 0; --i) {
         auto *view = new QWebEngineView(&window);
@@ -115,7 +120,5 @@ int main(int argc, char **argv)
     }
     // The first tab shown, as the host's panel shows its first.
     window.setCurrentIndex(0);
-    window.resize(900, 600);
-    window.show();
     return app.exec();
 }
