@@ -5,10 +5,10 @@
 
 #include <string>
 
-// Where the host finds the plugins, translations and helper it loads, relative to
-// its own program, so that a build tree and an installed tree (also one
-// moved as a whole) both work: the installed layout beside bin/ if it is
-// there, the build tree's folders otherwise.
+// Where the host finds the plugins, the translations and the log keeper,
+// relative to its own program, so that a build tree and an installed tree
+// (also one moved as a whole) both work: the installed layout beside bin/
+// if it is there, the build tree's folders otherwise.
 namespace HostPaths {
 QString pluginDir();
 QString translationsDir();
