@@ -3,6 +3,7 @@
 // line is written. The host starts it with its descriptors in place (see
 // keptlogring.h); it is no program to start by hand.
 #include "keptlogring.h"
+#include "wholewrite.h"
 
 #include <cerrno>
 #include <csignal>
@@ -12,7 +13,6 @@
 #include <poll.h>
 #include <sys/mman.h>
 #include <sys/syscall.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
 namespace {
@@ -24,40 +24,24 @@ using namespace KeptLogRing;
 const int kBusyLookMs = 1;
 const int kEmptyLooksBeforeSleep = 50;
 
-// Writes the bytes from tail to head, in one or two pieces where the ring
-// wraps. Returns 0, or the errno of a failed write.
-int writeRange(const char *data, std::uint64_t tail, std::uint64_t head)
-{
-    while (tail != head) {
-        const std::size_t at = std::size_t(tail % kDataBytes);
-        const std::size_t first = std::size_t(head - tail) < kDataBytes - at
-            ? std::size_t(head - tail)
-            : kDataBytes - at;
-        iovec pieces[2] = {{const_cast<char *>(data + at), first},
-                           {const_cast<char *>(data), std::size_t(head - tail) - first}};
-        const ssize_t written = ::writev(kLogFd, pieces, pieces[1].iov_len ? 2 : 1);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return written < 0 ? errno : ENOSPC;
-        tail += std::uint64_t(written);
-    }
-    return 0;
-}
-
 // Writes one whole buffer; 0, or the errno of a failed write.
 int writeAll(const char *data, std::size_t size)
 {
-    while (size > 0) {
-        const ssize_t written = ::write(kLogFd, data, size);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return written < 0 ? errno : ENOSPC;
-        data += written;
-        size -= std::size_t(written);
-    }
-    return 0;
+    errno = 0;
+    if (writeWhole(kLogFd, data, size))
+        return 0;
+    // A write that took nothing sets no errno.
+    return errno != 0 ? errno : ENOSPC;
+}
+
+// Writes the bytes from tail to head, in two pieces where the ring wraps.
+int writeRange(const char *data, std::uint64_t tail, std::uint64_t head)
+{
+    const std::size_t at = std::size_t(tail % kDataBytes);
+    const std::size_t size = std::size_t(head - tail);
+    const std::size_t first = size < kDataBytes - at ? size : kDataBytes - at;
+    const int error = writeAll(data + at, first);
+    return error != 0 || first == size ? error : writeAll(data, size - first);
 }
 
 // The buffer for lines too long for the ring, as large as the host asks.
