@@ -1,10 +1,12 @@
 // Side-by-side figures of the classroom host against the bare web engine,
 // printed as one table. Every round runs each measurement on both sides,
-// ours first, after a warm-up round; each ratio is the median of the rounds'
-// own ratios (ours over the baseline of the same round), so that drift of the
-// machine hits both sides of a ratio alike. Every process gets fresh profile,
-// cache and configuration folders. Exits non-zero only when something could
-// not be measured; a figure above its target is reported, not failed.
+// after a warm-up round, ours first in one round and the baseline first in
+// the next (the start twice a round, once in each order); each ratio is the
+// median of the rounds' own ratios (ours over the baseline of the same
+// round), so that drift of the machine hits both sides of a ratio alike.
+// Every process gets fresh profile, cache and configuration folders. Exits
+// non-zero only when something could not be measured; a figure above its
+// target is reported, not failed.
 #include "processstatus.h"
 
 #include <QCoreApplication>
@@ -29,6 +31,10 @@
 namespace {
 
 const int kRunTimeoutMs = 180000;
+// Every measured run begins a second after the one before it ended, so that
+// what that one left behind (its renderers' exit, the kernel taking its
+// memory back) falls into neither side.
+const unsigned long kSettleMs = 1000;
 
 struct Run
 {
@@ -172,6 +178,7 @@ QList<QJsonObject> eventsIn(const QByteArray &text)
 // "AlwaysStay", log to a file.
 Run runHost(const QString &query, bool exitWhenLoaded)
 {
+    QThread::msleep(kSettleMs);
     QTemporaryDir dir;
     const QString eventsFile = exitWhenLoaded ? QStringLiteral("-")
                                               : dir.filePath(QStringLiteral("events.jsonl"));
@@ -219,6 +226,7 @@ Run runHost(const QString &query, bool exitWhenLoaded)
 
 Run runBaseline(const QString &query, int views, bool exitWhenLoaded)
 {
+    QThread::msleep(kSettleMs);
     QStringList arguments{pageUrl(query), QString::number(views)};
     if (exitWhenLoaded)
         arguments << QStringLiteral("exit-when-loaded");
@@ -413,14 +421,27 @@ int main(int argc, char **argv)
     for (int round = 0; round <= rounds && errors.isEmpty(); ++round) {
         std::fprintf(stderr, "bench-table: round %d of %d\n", round, rounds);
         const bool warmUp = round == 0;
+        // The order alternates from round to round, so that neither side
+        // always runs right after the other's larger run.
+        const bool oursFirst = round % 2 == 0;
         for (const PageRun &pageRun : pageRuns) {
-            Run host = runHost(pageRun.query, false);
-            if (host.ok &&
-                host.count(QStringLiteral("signal"), pageRun.signalName) != pageRun.calls) {
-                host.ok = false;
-                host.error = QStringLiteral("the host did not receive every request");
+            const auto runOurs = [&pageRun] {
+                Run run = runHost(pageRun.query, false);
+                if (run.ok &&
+                    run.count(QStringLiteral("signal"), pageRun.signalName) != pageRun.calls) {
+                    run.ok = false;
+                    run.error = QStringLiteral("the host did not receive every request");
+                }
+                return run;
+            };
+            Run host, bare;
+            if (oursFirst) {
+                host = runOurs();
+                bare = runBaseline(pageRun.query, 2, false);
+            } else {
+                bare = runBaseline(pageRun.query, 2, false);
+                host = runOurs();
             }
-            const Run bare = runBaseline(pageRun.query, 2, false);
             if (warmUp) {
                 if (!host.ok || !bare.ok)
                     errors.append(QStringLiteral("warm-up: ") + host.error + bare.error);
@@ -432,18 +453,37 @@ int main(int argc, char **argv)
             if (host.ok)
                 keeperMiB[pageRun.key].push_back(keepersMiB(host));
         }
-        const Run hostStart = runHost(load, true);
-        if (hostStart.ok && pages == 0)
-            pages = panelTabs(hostStart);
-        const Run bareStart = runBaseline(load, std::max(pages, 1), true);
-        if (warmUp) {
-            if (!hostStart.ok || !bareStart.ok)
-                errors.append(QStringLiteral("warm-up: ") + hostStart.error + bareStart.error);
-            continue;
+        // Two starts a round, one in each order: right after a large
+        // payload run, the side launched first was the slower for it (the
+        // ratio 1.19 with ours first, 1.11 with the baseline first; 1.11 and
+        // 1.13 after a pause of a second).
+        const auto startOurs = [&] {
+            const Run run = runHost(load, true);
+            if (run.ok && pages == 0)
+                pages = panelTabs(run);
+            return run;
+        };
+        const auto startBaseline = [&] {
+            return runBaseline(load, std::max(pages, 1), true);
+        };
+        for (int pair = 0; pair < (warmUp ? 1 : 2); ++pair) {
+            Run hostStart, bareStart;
+            if (pair == 0) {
+                hostStart = startOurs();
+                bareStart = startBaseline();
+            } else {
+                bareStart = startBaseline();
+                hostStart = startOurs();
+            }
+            if (warmUp) {
+                if (!hostStart.ok || !bareStart.ok)
+                    errors.append(QStringLiteral("warm-up: ") + hostStart.error + bareStart.error);
+                continue;
+            }
+            keep(QStringLiteral("start"), hostStart, hostStart.markMs, bareStart, bareStart.markMs);
+            keep(QStringLiteral("memory"), hostStart, hostStart.peakKiB / 1024, bareStart,
+                 bareStart.peakKiB / 1024);
         }
-        keep(QStringLiteral("start"), hostStart, hostStart.markMs, bareStart, bareStart.markMs);
-        keep(QStringLiteral("memory"), hostStart, hostStart.peakKiB / 1024, bareStart,
-             bareStart.peakKiB / 1024);
     }
 
     QByteArray relayOut, churnOut, requestOut, payloadOut;
