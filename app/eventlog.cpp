@@ -16,8 +16,6 @@ namespace {
 
 // Lines up to this size keep the buffer's memory for the next one.
 const size_t kKeptBufferBytes = 64 * 1024;
-// How long the end of a run waits for its last lines to reach the file.
-const int kFlushMs = 10000;
 
 } // namespace
 
@@ -202,7 +200,7 @@ void EventLog::recordSignal(const char *name, std::initializer_list<Arg> args)
 
 bool EventLog::writeFailed()
 {
-    if (!m_writeFailed && m_fd >= 0 && !m_log.flush(kFlushMs))
+    if (!m_writeFailed && m_fd >= 0 && !m_log.flush(KeptLog::kFinishMs))
         reportFailure();
     return m_writeFailed;
 }

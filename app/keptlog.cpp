@@ -258,17 +258,18 @@ bool KeptLog::waitUntilFree(std::size_t bytes, int timeoutMs, bool fallBack)
         timeoutMs, fallBack);
 }
 
-// Waits until the keeper has written every line put in.
+// True once the keeper has written every line put in.
+bool KeptLog::allWritten() const
+{
+    return m_header->tail.load(std::memory_order_acquire) ==
+        m_header->head.load(std::memory_order_relaxed) &&
+        m_header->largeWritten.load(std::memory_order_acquire) ==
+        m_header->largePublished.load(std::memory_order_relaxed);
+}
+
 bool KeptLog::waitUntilWritten(int timeoutMs, bool fallBack)
 {
-    return waitFor(
-        [this] {
-            return m_header->tail.load(std::memory_order_acquire) ==
-                m_header->head.load(std::memory_order_relaxed) &&
-                m_header->largeWritten.load(std::memory_order_acquire) ==
-                m_header->largePublished.load(std::memory_order_relaxed);
-        },
-        timeoutMs, fallBack);
+    return waitFor([this] { return allWritten(); }, timeoutMs, fallBack);
 }
 
 void KeptLog::wakeKeeper(bool always)
@@ -319,10 +320,16 @@ void KeptLog::writeRingDirectly()
     writeRing(head);
     if (longLineLost && m_error == 0)
         m_error = EPIPE;
+    releaseRing();
+}
+
+void KeptLog::releaseRing()
+{
     ::munmap(m_header, kMappedBytes);
     m_header = nullptr;
     m_data = nullptr;
-    ::close(m_wakeFd);
+    if (m_wakeFd >= 0)
+        ::close(m_wakeFd);
     m_wakeFd = -1;
 }
 
@@ -337,9 +344,7 @@ bool KeptLog::flush(int timeoutMs)
         errno = m_error;
         return false;
     }
-    if (m_header &&
-        (m_header->head.load(std::memory_order_relaxed) != m_header->tail.load() ||
-         m_header->largePublished.load() != m_header->largeWritten.load())) {
+    if (m_header && !allWritten()) {
         errno = ETIMEDOUT;
         return false;
     }
@@ -348,7 +353,7 @@ bool KeptLog::flush(int timeoutMs)
 
 void KeptLog::finish()
 {
-    flush(10000);
+    flush(kFinishMs);
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_header)
         return;
@@ -357,7 +362,5 @@ void KeptLog::finish()
     m_wakeFd = -1;
     for (int step = 0; step < 100000 && !keeperEnded(); ++step)
         std::this_thread::sleep_for(kWaitStep);
-    ::munmap(m_header, kMappedBytes);
-    m_header = nullptr;
-    m_data = nullptr;
+    releaseRing();
 }

@@ -29,6 +29,8 @@ class KeptLog
 {
 public:
     static const std::size_t kDirectBytes = 64 * 1024;
+    // How long the end of a run waits for its last lines to reach the file.
+    static const int kFinishMs = 10000;
 
     KeptLog() = default;
     // Waits for the keeper to write everything, then lets it go.
@@ -62,10 +64,12 @@ private:
     template<typename Done>
     bool waitFor(Done done, int timeoutMs, bool fallBack);
     bool waitUntilFree(std::size_t bytes, int timeoutMs, bool fallBack);
+    bool allWritten() const;
     bool waitUntilWritten(int timeoutMs, bool fallBack);
     void wakeKeeper(bool always);
     bool keeperEnded();
     void writeRingDirectly();
+    void releaseRing();
 
     std::mutex m_mutex;
     int m_fd = -1;

@@ -26,8 +26,6 @@ namespace {
 // log is never deleted: a message may come from a destructor at exit.
 int g_logFd = STDERR_FILENO;
 KeptLog *const g_log = new KeptLog;
-// How long the end of a run, or a fatal message, waits for the last lines.
-const int kFlushMs = 10000;
 std::function<void(const QJsonObject &)> g_pluginEventSink;
 // Lines may come from any thread.
 std::atomic<bool> g_writeFailed{false};
@@ -140,6 +138,13 @@ struct LineBufferOwner
     }
 };
 
+// A log that lost a line says so once, from whichever thread finds out.
+void reportFailure()
+{
+    if (!g_writeFailed.exchange(true))
+        std::fputs("classroom-host: cannot write the host log\n", stderr);
+}
+
 void writeLine(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     thread_local LineBufferOwner owner;
@@ -148,20 +153,18 @@ void writeLine(QtMsgType type, const QMessageLogContext &context, const QString 
         t_lineBuffer = new std::string;
     std::string &line = t_lineBuffer == kBufferGone ? ownLine : *t_lineBuffer;
     formatLine(line, type, context, message);
-    if (!g_log->append(line) && !g_writeFailed.exchange(true))
-        std::fputs("classroom-host: cannot write the host log\n", stderr);
+    if (!g_log->append(line))
+        reportFailure();
     if (line.capacity() > kKeptBufferBytes)
         std::string().swap(line);
     QJsonObject event;
     if (g_pluginEventSink && PluginEvents::parse(context.category, type, message, &event))
         g_pluginEventSink(event);
     if (type == QtFatalMsg) {
-        g_log->flush(kFlushMs);
+        g_log->flush(KeptLog::kFinishMs);
         std::abort();
     }
 }
-
-} // namespace
 
 // After main(): the keeper writes what is left and goes; later lines (from
 // destructors) are written directly.
@@ -170,10 +173,12 @@ void finishAtExit()
     g_log->finish();
 }
 
+} // namespace
+
 bool writeFailed()
 {
-    if (!g_writeFailed && !g_log->flush(kFlushMs) && !g_writeFailed.exchange(true))
-        std::fputs("classroom-host: cannot write the host log\n", stderr);
+    if (!g_writeFailed && !g_log->flush(KeptLog::kFinishMs))
+        reportFailure();
     return g_writeFailed;
 }
 
