@@ -396,9 +396,12 @@ void CloudPageRecovery::loadFailed(const QUrl &url, const QString &error, int co
     if (!m_seriesRetrying)
         m_retryAttempts = 0;
     m_seriesRetrying = false;
-    if (!m_page->isVisible())
+    if (!m_page->isVisible()) {
+        m_notice->countDownTo(-1);
         return;
+    }
     m_retryTimer->start(qRound(retryPauseMs(nextRetryAttempt()) * m_retryPauseScale));
+    m_notice->countDownTo(m_retryTimer->interval());
 }
 
 void CloudPageRecovery::retryingAtOnce(const char *reason)
@@ -406,6 +409,7 @@ void CloudPageRecovery::retryingAtOnce(const char *reason)
     if (m_notice->isHidden())
         return;
     stopRetries();
+    m_notice->countDownTo(0);
     qCCloudDiskEvent("retry",
                      {{QStringLiteral("url"), m_failedUrl.toString()},
                       {QStringLiteral("reason"), QLatin1String(reason)}});
@@ -428,6 +432,11 @@ bool CloudPageRecovery::isRetryWaiting() const
     return m_retryTimer->isActive();
 }
 
+int CloudPageRecovery::msUntilNextRetry() const
+{
+    return m_retryTimer->isActive() ? m_retryTimer->remainingTime() : -1;
+}
+
 int CloudPageRecovery::nextRetryAttempt() const
 {
     return m_retryAttempts + 1;
@@ -435,8 +444,10 @@ int CloudPageRecovery::nextRetryAttempt() const
 
 bool CloudPageRecovery::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_page && event->type() == QEvent::Hide)
+    if (watched == m_page && event->type() == QEvent::Hide && m_retryTimer->isActive()) {
         m_retryTimer->stop();
+        m_notice->countDownTo(-1);
+    }
     return QObject::eventFilter(watched, event);
 }
 
@@ -451,6 +462,7 @@ void CloudPageRecovery::retryPauseEnded()
 {
     ++m_retryAttempts;
     m_seriesRetrying = true;
+    m_notice->countDownTo(0);
     qCCloudDiskEvent("retry",
                      {{QStringLiteral("url"), m_failedUrl.toString()},
                       {QStringLiteral("attempt"), m_retryAttempts},

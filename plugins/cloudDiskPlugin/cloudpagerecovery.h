@@ -64,6 +64,8 @@ public:
     // Whether a retry's pause is counting, and which retry comes next.
     bool isRetryWaiting() const;
     int nextRetryAttempt() const;
+    // How long until the waiting retry's load starts; -1 while none waits.
+    int msUntilNextRetry() const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
