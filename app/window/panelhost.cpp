@@ -43,6 +43,30 @@ bool PanelHost::allPagesLoaded() const
     return true;
 }
 
+int PanelHost::pageCount() const
+{
+    int count = 0;
+    for (const QPointer<OruWebView> &view : m_views)
+        count += view ? 1 : 0;
+    return count;
+}
+
+int PanelHost::pagesNotLoaded() const
+{
+    int count = 0;
+    for (const QPointer<OruWebView> &view : m_views)
+        count += view && !view->isLoadedFinished() ? 1 : 0;
+    return count;
+}
+
+int PanelHost::pagesLoading() const
+{
+    int count = 0;
+    for (const QPointer<OruWebView> &view : m_loading)
+        count += view ? 1 : 0;
+    return count;
+}
+
 void PanelHost::open()
 {
     QWidget *panel = m_manager->createCloudDisk(m_window);
@@ -55,6 +79,7 @@ void PanelHost::open()
     if (fresh) {
         m_placed = false;
         m_views.clear();
+        m_loading.clear();
         watchTabs();
     }
     watchPages();
@@ -73,6 +98,7 @@ void PanelHost::drop()
 {
     m_manager->destroyCloudDisk();
     m_views.clear();
+    m_loading.clear();
 }
 
 void PanelHost::hide()
@@ -107,8 +133,18 @@ void PanelHost::watchPages()
         if (m_views.contains(view))
             continue;
         m_views.append(view);
+        // A page's first load may have been asked for before the host watches.
+        if (!view->isLoadedFinished() && !view->url().isEmpty())
+            m_loading.append(view);
+        connect(view, &QWebEngineView::loadStarted, this, [this, view] {
+            if (!m_loading.contains(view))
+                m_loading.append(view);
+        });
         connect(view, &QWebEngineView::titleChanged, this, &PanelHost::pageTitleChanged);
-        connect(view, &OruWebView::signalPageLoadFinished, this, &PanelHost::onPageLoadFinished);
+        connect(view, &OruWebView::signalPageLoadFinished, this, [this, view] {
+            m_loading.removeAll(view);
+            onPageLoadFinished();
+        });
         connect(view->webPage(), &OruWebPage::consoleMessage, this,
                 [this](int level, const QString &message, int lineNumber, const QString &sourceId) {
                     QJsonObject event{{QStringLiteral("event"), QStringLiteral("console")},
@@ -153,4 +189,7 @@ void PanelHost::onPageLoadFinished()
 {
     if (allPagesLoaded())
         emit pagesLoaded();
+    m_loading.removeAll(nullptr);
+    if (m_loading.isEmpty())
+        emit pagesSettled();
 }

@@ -24,6 +24,11 @@ public:
     QWidget *panel() const;
     // Every page of the current panel has finished loading.
     bool allPagesLoaded() const;
+    // The current panel's pages, those not loaded, and those whose load has
+    // neither finished nor failed.
+    int pageCount() const;
+    int pagesNotLoaded() const;
+    int pagesLoading() const;
 
 public slots:
     void open();
@@ -34,6 +39,8 @@ public slots:
 signals:
     void pageTitleChanged(const QString &title);
     void pagesLoaded();
+    // Every page has finished loading or failed to load.
+    void pagesSettled();
 
 private:
     void placePanel();
@@ -47,6 +54,8 @@ private:
     EventLog *m_log;
     QPointer<QWidget> m_panel;
     QList<QPointer<OruWebView>> m_views;
+    // The views whose current load has neither finished nor failed.
+    QList<QPointer<OruWebView>> m_loading;
     bool m_placed = false;
 };
 

@@ -276,7 +276,7 @@ void TestClassroomHost::startErrors_data()
         << QStringList{QStringLiteral("--profile"), QStringLiteral(TEST_DATA_DIR "/ready.html")}
         << QStringLiteral("--profile");
     QTest::newRow("single letter other than h")
-        << QStringList{QStringLiteral("-x")} << QStringLiteral("--x");
+        << QStringList{QStringLiteral("-x")} << QStringLiteral("option -x:");
 }
 
 void TestClassroomHost::startErrors()
@@ -289,9 +289,10 @@ void TestClassroomHost::startErrors()
     const QStringList lines = run.stdErr.trimmed().split(QLatin1Char('\n'));
     QCOMPARE(lines.size(), 1);
     QVERIFY2(lines.first().contains(named), qPrintable(run.stdErr));
-    // Every refusal in the same words: "option --NAME: what is wrong".
+    // Every refusal in the same words: "option --NAME: what is wrong", the
+    // option as it was typed.
     static const QRegularExpression wording(
-        QStringLiteral("^classroom-host: (option --[a-z-]+|argument '[^']*'): \\S.*$"));
+        QStringLiteral("^classroom-host: (option --?[a-z-]+|argument '[^']*'): \\S.*$"));
     QVERIFY2(wording.match(lines.first()).hasMatch(), qPrintable(lines.first()));
     QVERIFY(run.events.isEmpty());
 }
