@@ -193,6 +193,7 @@ int main(int argc, char **argv)
     QApplication::setOrganizationName(QStringLiteral("classroom"));
 
     EventLog events;
+    events.setStartClock(sinceStart);
     if (!events.open(options.eventsFile, &error, logKeeper))
         return startError(error);
     // The plugin's failures and recovery steps, from its log lines. Plugins

@@ -83,8 +83,7 @@ bool isPageAddress(const QString &text)
 QString pageAddressRefusal(const QString &text)
 {
     QString refusal = QStringLiteral("an http, https, file or qrc address, nor a file that exists");
-    static const QRegularExpression hostAndPath(
-        QStringLiteral("^[A-Za-z0-9.-]+(:[0-9]+)?(/.*)?$"));
+    static const QRegularExpression hostAndPath(QStringLiteral("^[A-Za-z0-9.-]+(:[0-9]+)?(/.*)?$"));
     if (!text.contains(QLatin1String("://")) && hostAndPath.match(text).hasMatch() &&
         (text.contains(QLatin1Char('.')) || text.contains(QLatin1Char(':'))))
         refusal += QStringLiteral(" (for a server, write http://%1)").arg(text);
@@ -329,10 +328,10 @@ bool HostOptions::parse(const QStringList &arguments, HostOptions *options, QStr
         if (!known)
             *error = parser.errorText();
         else if (known->valueName)
-            *error = optionError(typedName(arguments, name),
-                                 QStringLiteral("needs a value (%1 %2)")
-                                     .arg(typedName(arguments, name),
-                                          QLatin1String(known->valueName)));
+            *error = optionError(
+                typedName(arguments, name),
+                QStringLiteral("needs a value (%1 %2)")
+                    .arg(typedName(arguments, name), QLatin1String(known->valueName)));
         else
             *error = optionError(typedName(arguments, name), QStringLiteral("takes no value"));
         return false;

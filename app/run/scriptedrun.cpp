@@ -133,8 +133,7 @@ void ScriptedRun::saveScreenshot()
     if (!shot.save(m_screenshotFile, "PNG")) {
         qCWarning(lcHost).noquote() << "cannot write the screenshot" << m_screenshotFile;
         finish(QStringLiteral("screenshot"), 1,
-               QStringLiteral("the screenshot could not be written to %1")
-                   .arg(m_screenshotFile));
+               QStringLiteral("the screenshot could not be written to %1").arg(m_screenshotFile));
         return;
     }
     qCInfo(lcHost).noquote() << "screenshot of the cloud disk panel saved to" << m_screenshotFile;

@@ -6,6 +6,8 @@
 #include "oruwebpage.h"
 #include "oruwebview.h"
 
+#include "coreengine.h"
+
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -25,7 +27,19 @@ PanelHost::PanelHost(ICloudDiskMgr *manager, QWidget *window, EventLog *log, QOb
     , m_manager(manager)
     , m_window(window)
     , m_log(log)
-{ }
+{
+    connect(OruEngine::CoreEngine::instance(), &OruEngine::CoreEngine::cloudDiskPageUrlRequested,
+            this, [this](CLOUD_DISK_TYPE type, quint64, quint64, quint64, const QString &address) {
+                // As the view reads the address it is given.
+                if (!address.isEmpty())
+                    m_diskOfAddress.insert(QUrl::fromUserInput(address), int(type));
+            });
+}
+
+int PanelHost::diskOf(const OruWebView *view) const
+{
+    return m_diskOfAddress.value(view->webPage()->homeUrl(), 0);
+}
 
 QWidget *PanelHost::panel() const
 {
@@ -146,12 +160,15 @@ void PanelHost::watchPages()
             onPageLoadFinished();
         });
         connect(view->webPage(), &OruWebPage::consoleMessage, this,
-                [this](int level, const QString &message, int lineNumber, const QString &sourceId) {
+                [this, view](int level, const QString &message, int lineNumber,
+                             const QString &sourceId) {
                     QJsonObject event{{QStringLiteral("event"), QStringLiteral("console")},
                                       {QStringLiteral("message"), message.left(kConsoleChars)},
                                       {QStringLiteral("level"), level},
                                       {QStringLiteral("line"), lineNumber},
                                       {QStringLiteral("source"), sourceId.left(kConsoleChars)}};
+                    if (const int disk = diskOf(view))
+                        event.insert(QStringLiteral("disk"), disk);
                     // A page may log megabytes a line; the log keeps the start
                     // and how long the message was.
                     if (message.size() > kConsoleChars)

@@ -3,9 +3,11 @@
 
 #include "clouddisktype.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QUrl>
 
 class EventLog;
 class ICloudDiskMgr;
@@ -48,6 +50,8 @@ private:
     void watchTabs();
     void recordPanel();
     void onPageLoadFinished();
+    // The disk type of the tab that shows the view, 0 where it is not known.
+    int diskOf(const OruWebView *view) const;
 
     ICloudDiskMgr *m_manager;
     QWidget *m_window;
@@ -57,6 +61,9 @@ private:
     // The views whose current load has neither finished nor failed.
     QList<QPointer<OruWebView>> m_loading;
     bool m_placed = false;
+    // The disk each page address was asked for; a view is known by the
+    // address it was told to load, which its page cannot change.
+    QHash<QUrl, int> m_diskOfAddress;
 };
 
 #endif // PANELHOST_H

@@ -116,4 +116,14 @@ private:
         << QString::fromUtf8( \
                QJsonDocument(QJsonObject(__VA_ARGS__)).toJson(QJsonDocument::Compact))
 
+// The fields of an event a page caused, with the disk type of its tab, by
+// which the host tells the tabs apart (both load the same page); a page
+// without a type yet has none.
+inline QJsonObject cloudDiskPageEvent(QJsonObject fields, int disk)
+{
+    if (disk != 0)
+        fields.insert(QStringLiteral("disk"), disk);
+    return fields;
+}
+
 #endif // CLOUDDISKLOG_H

@@ -94,13 +94,14 @@ bool isValidWidgetSize(const QString &widgetSize)
     return true;
 }
 
-// A request turned down, as an event line for the host: the slot's name
-// and why.
-void reportRefusal(const char *slot, const char *reason)
+// A request turned down, as an event line for the host: the slot's name,
+// why, and the disk of the page that asked.
+void reportRefusal(CLOUD_DISK_TYPE disk, const char *slot, const char *reason)
 {
     qCCloudDiskEvent("refused",
-                     {{QStringLiteral("slot"), QLatin1String(slot)},
-                      {QStringLiteral("reason"), QLatin1String(reason)}});
+                     cloudDiskPageEvent({{QStringLiteral("slot"), QLatin1String(slot)},
+                                         {QStringLiteral("reason"), QLatin1String(reason)}},
+                                        int(disk)));
 }
 
 const char kSlideDataRefused[] = "a slide size or the page count below 1, or a height beyond int";
@@ -108,12 +109,12 @@ const char kEmptyAddressRefused[] = "empty address";
 
 // Tells the user why a request is refused; true when it is, in the master
 // classroom of a double-teacher class.
-bool refusedInMasterClassroom(QWidget *parent, const char *slot, const QString &text)
+bool refusedInMasterClassroom(CloudDiskWidget *page, const char *slot, const QString &text)
 {
     if (!Model::getInstance()->getClassroomState()->isMasterClassroom())
         return false;
-    reportRefusal(slot, "in the master classroom of a double-teacher class");
-    CloudDiskMessageBox::information(parent, OruUtils::getMessageBoxTitle(QMessageBox::Information),
+    reportRefusal(page->cloudDiskType(), slot, "in the master classroom of a double-teacher class");
+    CloudDiskMessageBox::information(page, OruUtils::getMessageBoxTitle(QMessageBox::Information),
                                      text, OruMessageBox::StandardButtons(OruMessageBox::Ok),
                                      OruMessageBox::NoButton);
     return true;
@@ -139,7 +140,7 @@ void CloudDiskWidget::getPptId(QString pptId, QString pptName, QString width, QS
     QSize size;
     if (!boundSlideSize(m_minPptWidth, m_maxPptWidth, width.toInt(nullptr, 10),
                         height.toInt(nullptr, 10), pages, &size)) {
-        reportRefusal(__func__, kSlideDataRefused);
+        reportRefusal(m_cloudDiskType, __func__, kSlideDataRefused);
         emitAlertSystem(QString::fromLatin1(kPptDataError));
         return;
     }
@@ -153,7 +154,7 @@ void CloudDiskWidget::getH5PptId(QString pptId, QString pptName, int width, int 
     qCCloudDiskEntry() << pptId << pptName << width << pptHeight << totalPage << byClick << version;
     QSize size;
     if (!boundSlideSize(m_minPptWidth, m_maxPptWidth, width, pptHeight, totalPage, &size)) {
-        reportRefusal(__func__, kSlideDataRefused);
+        reportRefusal(m_cloudDiskType, __func__, kSlideDataRefused);
         emitAlertSystem(QString::fromLatin1(kPptDataError));
         return;
     }
@@ -205,7 +206,8 @@ void CloudDiskWidget::getThirdPartyFile(QString fileId, QString filename, QStrin
         emit thirdPartyShowRequested(fileId, filename, appUrl, fileUrl, widgetSize);
         return;
     }
-    reportRefusal(__func__, "widgetSize is no list of at least two application sizes");
+    reportRefusal(m_cloudDiskType, __func__,
+                  "widgetSize is no list of at least two application sizes");
     CloudDiskMessageBox::warning(this, OruUtils::getMessageBoxTitle(QMessageBox::Warning),
                                  tr("Unable to open file %1, parameter error!").arg(filename),
                                  OruMessageBox::StandardButtons(OruMessageBox::Ok),
@@ -226,7 +228,7 @@ void CloudDiskWidget::getUrl(QString fileId, QString url)
                                  tr("Cannot open image file in double teacher master classroom.")))
         return;
     if (url.isEmpty()) {
-        reportRefusal(__func__, kEmptyAddressRefused);
+        reportRefusal(m_cloudDiskType, __func__, kEmptyAddressRefused);
         return;
     }
     Model::getInstance()->showImage(m_fileUrlPrefix + url);
@@ -247,7 +249,7 @@ void CloudDiskWidget::getEdbUrl(QString fileId, QString url)
                                  tr("Cannot open edb file in double teacher master classroom.")))
         return;
     if (url.isEmpty()) {
-        reportRefusal(__func__, kEmptyAddressRefused);
+        reportRefusal(m_cloudDiskType, __func__, kEmptyAddressRefused);
         return;
     }
     showEdbLater(fileId, m_fileUrlPrefix + url, QString());
@@ -265,7 +267,7 @@ void CloudDiskWidget::getEdbInfo(QString json)
                                  tr("Cannot open edb file in double teacher master classroom.")))
         return;
     if (fileUrl.isEmpty()) {
-        reportRefusal(__func__, "no fileUrl text in the description");
+        reportRefusal(m_cloudDiskType, __func__, "no fileUrl text in the description");
         return;
     }
     showEdbLater(fileId, m_fileUrlPrefix + fileUrl, fileName);
@@ -276,7 +278,7 @@ void CloudDiskWidget::getEdtUrl(QString url)
 {
     qCCloudDiskEntry() << url;
     if (url.isEmpty()) {
-        reportRefusal(__func__, kEmptyAddressRefused);
+        reportRefusal(m_cloudDiskType, __func__, kEmptyAddressRefused);
         return;
     }
     emit edtShowRequested(m_fileUrlPrefix + url);
@@ -304,7 +306,7 @@ void CloudDiskWidget::openBrowser(QString url)
 {
     const QUrl link(url, QUrl::TolerantMode);
     if (!link.isValid()) {
-        reportRefusal(__func__, "invalid address");
+        reportRefusal(m_cloudDiskType, __func__, "invalid address");
         return;
     }
     // Only web links leave the classroom; a page must not reach local files
@@ -313,7 +315,7 @@ void CloudDiskWidget::openBrowser(QString url)
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
         qCInfo(lcCloudDisk) << kCloudDiskLogPrefix
                             << "openBrowser ignores a link that is not http or https:" << url;
-        reportRefusal(__func__, "not an http or https address");
+        reportRefusal(m_cloudDiskType, __func__, "not an http or https address");
         return;
     }
     // One spacing for every way to the desktop, across all pages of the host.

@@ -133,9 +133,11 @@ void CloudPageRecovery::loadStarting()
     m_ownLoadPending = true;
     m_loadClock.start();
     if (!m_goneReason.isEmpty()) {
-        qCCloudDiskEvent("renderer",
-                         {{QStringLiteral("action"), QStringLiteral("restarted")},
-                          {QStringLiteral("why"), m_goneReason}});
+        qCCloudDiskEvent(
+            "renderer",
+            cloudDiskPageEvent({{QStringLiteral("action"), QStringLiteral("restarted")},
+                                {QStringLiteral("why"), m_goneReason}},
+                               int(m_page->cloudDiskType())));
         m_goneReason.clear();
     }
 }
@@ -312,8 +314,9 @@ void CloudPageRecovery::endHungRenderer()
     }
 #endif
     qCCloudDiskEvent("retry",
-                     {{QStringLiteral("url"), m_webView->url().toString()},
-                      {QStringLiteral("reason"), QLatin1String(kNoAnswer)}});
+                     cloudDiskPageEvent({{QStringLiteral("url"), m_webView->url().toString()},
+                                         {QStringLiteral("reason"), QLatin1String(kNoAnswer)}},
+                                        int(m_page->cloudDiskType())));
     reloadWithSpinner();
 }
 
@@ -325,9 +328,10 @@ void CloudPageRecovery::renderProcessEnded(QWebEnginePage::RenderProcessTerminat
     const QString why = m_endReason.isEmpty() ? terminationText(status) : m_endReason;
     m_endReason.clear();
     m_goneReason = why;
-    qCCloudDiskEvent(
-        "renderer",
-        {{QStringLiteral("action"), QStringLiteral("ended")}, {QStringLiteral("why"), why}});
+    qCCloudDiskEvent("renderer",
+                     cloudDiskPageEvent({{QStringLiteral("action"), QStringLiteral("ended")},
+                                         {QStringLiteral("why"), why}},
+                                        int(m_page->cloudDiskType())));
     stopProbe();
     m_loadClock.invalidate();
     m_page->resetClouddisk();
@@ -388,9 +392,10 @@ void CloudPageRecovery::timeOut()
 void CloudPageRecovery::loadFailed(const QUrl &url, const QString &error, int code)
 {
     qCCloudDiskEvent("loadFailed",
-                     {{QStringLiteral("url"), url.toString()},
-                      {QStringLiteral("error"), error},
-                      {QStringLiteral("code"), code}});
+                     cloudDiskPageEvent({{QStringLiteral("url"), url.toString()},
+                                         {QStringLiteral("error"), error},
+                                         {QStringLiteral("code"), code}},
+                                        int(m_page->cloudDiskType())));
     m_failedUrl = url;
     m_notice->showFailure(error);
     if (!m_seriesRetrying)
@@ -411,8 +416,9 @@ void CloudPageRecovery::retryingAtOnce(const char *reason)
     stopRetries();
     m_notice->countDownTo(0);
     qCCloudDiskEvent("retry",
-                     {{QStringLiteral("url"), m_failedUrl.toString()},
-                      {QStringLiteral("reason"), QLatin1String(reason)}});
+                     cloudDiskPageEvent({{QStringLiteral("url"), m_failedUrl.toString()},
+                                         {QStringLiteral("reason"), QLatin1String(reason)}},
+                                        int(m_page->cloudDiskType())));
 }
 
 int CloudPageRecovery::retryPauseMs(int attempt)
@@ -464,8 +470,9 @@ void CloudPageRecovery::retryPauseEnded()
     m_seriesRetrying = true;
     m_notice->countDownTo(0);
     qCCloudDiskEvent("retry",
-                     {{QStringLiteral("url"), m_failedUrl.toString()},
-                      {QStringLiteral("attempt"), m_retryAttempts},
-                      {QStringLiteral("delayMs"), m_retryTimer->interval()}});
+                     cloudDiskPageEvent({{QStringLiteral("url"), m_failedUrl.toString()},
+                                         {QStringLiteral("attempt"), m_retryAttempts},
+                                         {QStringLiteral("delayMs"), m_retryTimer->interval()}},
+                                        int(m_page->cloudDiskType())));
     reloadWithSpinner();
 }

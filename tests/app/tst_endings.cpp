@@ -107,12 +107,10 @@ void TestEndings::endsSayingWhy_data()
         << QStringList{"--exit-on-title", "never", "--timeout", "4000"} << QStringList() << 3
         << "^classroom-host: the time-out of 4000 ms \\(--timeout\\) ran out while waiting "
            "for a page's title to become 'never'$";
-    QTest::newRow("every page loaded")
-        << QStringList{"--exit-when-loaded"} << QStringList() << 0
-        << "^classroom-host: every page has loaded$";
+    QTest::newRow("every page loaded") << QStringList{"--exit-when-loaded"} << QStringList() << 0
+                                       << "^classroom-host: every page has loaded$";
     QTest::newRow("no display") << QStringList{"--exit-when-loaded"}
-                                << QStringList{"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}
-                                << 6
+                                << QStringList{"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"} << 6
                                 << "^classroom-host: no display to show the panel on "
                                    "\\(DISPLAY is not set\\); run it under xvfb-run -a, or "
                                    "through scripts/with-display from the source tree$";
@@ -153,8 +151,7 @@ void TestEndings::endsSayingWhy()
     QCOMPARE(run.exitCode, exitCode);
     // One line, and only the one, on stderr (the log goes to its file).
     QCOMPARE(run.stdErr.size(), 1);
-    QVERIFY2(QRegularExpression(line).match(run.stdErr.first()).hasMatch(),
-             qPrintable(dump(run)));
+    QVERIFY2(QRegularExpression(line).match(run.stdErr.first()).hasMatch(), qPrintable(dump(run)));
 }
 
 void TestEndings::screenshotOfTheNotice()
@@ -166,9 +163,11 @@ void TestEndings::screenshotOfTheNotice()
                              QStringLiteral("--screenshot"), shot});
     QVERIFY2(run.finished, qPrintable(dump(run)));
     QCOMPARE(run.exitCode, 0);
-    QCOMPARE(run.stdErr, QStringList{QStringLiteral(
-                             "classroom-host: the screenshot of the cloud disk panel is saved to ") +
-                         shot});
+    QCOMPARE(
+        run.stdErr,
+        QStringList{
+            QStringLiteral("classroom-host: the screenshot of the cloud disk panel is saved to ") +
+            shot});
 
     // The panel under the notice: its fill across the page area, the notice's
     // text in its middle.
@@ -188,7 +187,8 @@ void TestEndings::screenshotOfTheNotice()
         }
     }
     const int sampled = (page.width() / 2) * (page.height() / 2);
-    QVERIFY2(fill > sampled * 8 / 10, qPrintable(QStringLiteral("%1 of %2").arg(fill).arg(sampled)));
+    QVERIFY2(fill > sampled * 8 / 10,
+             qPrintable(QStringLiteral("%1 of %2").arg(fill).arg(sampled)));
     QVERIFY2(light > 100, qPrintable(QString::number(light)));
 }
 

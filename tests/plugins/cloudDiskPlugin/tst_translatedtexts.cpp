@@ -201,15 +201,16 @@ void TestTranslatedTexts::shownTexts_data()
         << EdbBox << QStringList{"<Cannot open edb file in double teacher master classroom.>"};
     QTest::newRow("edb description refusal")
         << EdbInfoBox << QStringList{"<Cannot open edb file in double teacher master classroom.>"};
-    QTest::newRow("unreachable page notice") << UnreachableNotice
-                                             << QStringList{"<The school's cloud disk does not answer>",
-                                                            "<The school's cloud disk does not answer>",
-                                                            "<Trying again now…>",
-                                                            "<Details: <the server refused the connection> (ERR_CONNECTION_REFUSED)>",
-                                                            "<No connection>",
-                                                            "<Retry>",
-                                                            "<Retry>",
-                                                            "<Load the cloud disk page again>"};
+    QTest::newRow("unreachable page notice")
+        << UnreachableNotice
+        << QStringList{"<The school's cloud disk does not answer>",
+                       "<The school's cloud disk does not answer>",
+                       "<Trying again now…>",
+                       "<Details: <the server refused the connection> (ERR_CONNECTION_REFUSED)>",
+                       "<No connection>",
+                       "<Retry>",
+                       "<Retry>",
+                       "<Load the cloud disk page again>"};
 }
 
 void TestTranslatedTexts::shownTexts()

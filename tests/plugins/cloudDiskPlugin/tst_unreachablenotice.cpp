@@ -166,51 +166,59 @@ void TestUnreachableNotice::saysWhatHappened_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("details");
 
-    QTest::newRow("refused") << "en" << "net::ERR_CONNECTION_REFUSED" << 0
+    QTest::newRow("refused") << "en"
+                             << "net::ERR_CONNECTION_REFUSED" << 0
                              << "The school's cloud disk does not answer"
                              << "Details: the server refused the connection "
                                 "(ERR_CONNECTION_REFUSED)";
-    QTest::newRow("timed out") << "en" << "net::ERR_CONNECTION_TIMED_OUT" << 0
+    QTest::newRow("timed out") << "en"
+                               << "net::ERR_CONNECTION_TIMED_OUT" << 0
                                << "The school's cloud disk does not answer"
                                << "Details: the server took too long to answer "
                                   "(ERR_CONNECTION_TIMED_OUT)";
-    QTest::newRow("unknown name") << "en" << "net::ERR_NAME_NOT_RESOLVED" << 0
+    QTest::newRow("unknown name") << "en"
+                                  << "net::ERR_NAME_NOT_RESOLVED" << 0
                                   << "The school's cloud disk cannot be reached"
                                   << "Details: the server's name is not known "
                                      "(ERR_NAME_NOT_RESOLVED)";
-    QTest::newRow("no network") << "en" << "net::ERR_INTERNET_DISCONNECTED" << 0
+    QTest::newRow("no network") << "en"
+                                << "net::ERR_INTERNET_DISCONNECTED" << 0
                                 << "The school's cloud disk cannot be reached"
                                 << "Details: this computer is not connected to a network "
                                    "(ERR_INTERNET_DISCONNECTED)";
     // A code the notice has no words for is shown as the engine gave it.
-    QTest::newRow("unknown code") << "en" << "net::ERR_BLOCKED_BY_CLIENT" << 0
+    QTest::newRow("unknown code") << "en"
+                                  << "net::ERR_BLOCKED_BY_CLIENT" << 0
                                   << "The school's cloud disk cannot be reached"
                                   << "Details: net::ERR_BLOCKED_BY_CLIENT";
-    QTest::newRow("404") << "en" << "" << 404
-                         << "The cloud disk page was not found on the school's server"
+    QTest::newRow("404") << "en"
+                         << "" << 404 << "The cloud disk page was not found on the school's server"
                          << "Details: the server answered with status 404";
-    QTest::newRow("500") << "en" << "" << 500
-                         << "The school's cloud disk cannot show the page just now"
+    QTest::newRow("500") << "en"
+                         << "" << 500 << "The school's cloud disk cannot show the page just now"
                          << "Details: the server answered with status 500";
-    QTest::newRow("403") << "en" << "" << 403 << "The school's cloud disk does not show this page"
+    QTest::newRow("403") << "en"
+                         << "" << 403 << "The school's cloud disk does not show this page"
                          << "Details: the server answered with status 403";
 
-    QTest::newRow("zh refused") << "zh_CN" << "net::ERR_CONNECTION_REFUSED" << 0
+    QTest::newRow("zh refused") << "zh_CN"
+                                << "net::ERR_CONNECTION_REFUSED" << 0
                                 << QString::fromUtf8("学校的云盘没有响应")
                                 << QString::fromUtf8(
                                        "详细信息：服务器拒绝了连接（ERR_CONNECTION_REFUSED）");
-    QTest::newRow("zh unknown name") << "zh_CN" << "net::ERR_NAME_NOT_RESOLVED" << 0
-                                     << QString::fromUtf8("无法连接学校的云盘")
-                                     << QString::fromUtf8(
-                                            "详细信息：无法识别服务器的名称（ERR_NAME_NOT_RESOLVED）");
-    QTest::newRow("zh unknown code") << "zh_CN" << "net::ERR_BLOCKED_BY_CLIENT" << 0
-                                     << QString::fromUtf8("无法连接学校的云盘")
-                                     << QString::fromUtf8("详细信息：net::ERR_BLOCKED_BY_CLIENT");
-    QTest::newRow("zh 404") << "zh_CN" << "" << 404
-                            << QString::fromUtf8("学校的服务器上找不到云盘页面")
+    QTest::newRow("zh unknown name")
+        << "zh_CN"
+        << "net::ERR_NAME_NOT_RESOLVED" << 0 << QString::fromUtf8("无法连接学校的云盘")
+        << QString::fromUtf8("详细信息：无法识别服务器的名称（ERR_NAME_NOT_RESOLVED）");
+    QTest::newRow("zh unknown code")
+        << "zh_CN"
+        << "net::ERR_BLOCKED_BY_CLIENT" << 0 << QString::fromUtf8("无法连接学校的云盘")
+        << QString::fromUtf8("详细信息：net::ERR_BLOCKED_BY_CLIENT");
+    QTest::newRow("zh 404") << "zh_CN"
+                            << "" << 404 << QString::fromUtf8("学校的服务器上找不到云盘页面")
                             << QString::fromUtf8("详细信息：服务器返回状态码 404");
-    QTest::newRow("zh 503") << "zh_CN" << "" << 503
-                            << QString::fromUtf8("学校的云盘暂时无法显示页面")
+    QTest::newRow("zh 503") << "zh_CN"
+                            << "" << 503 << QString::fromUtf8("学校的云盘暂时无法显示页面")
                             << QString::fromUtf8("详细信息：服务器返回状态码 503");
 }
 
@@ -296,8 +304,7 @@ void TestUnreachableNotice::countsDownWithTheRetries()
     QVERIFY(server.start());
     const quint16 port = server.serverPort();
     server.close();
-    CloudDiskPageTest::resetHost(
-        QStringLiteral("http://127.0.0.1:%1/panel-page.html").arg(port));
+    CloudDiskPageTest::resetHost(QStringLiteral("http://127.0.0.1:%1/panel-page.html").arg(port));
 
     QScopedPointer<CloudDiskWidget> page(new CloudDiskWidget(nullptr));
     page->resize(400, 300);
@@ -315,16 +322,14 @@ void TestUnreachableNotice::countsDownWithTheRetries()
     const int before = retries->msUntilNextRetry();
     const int shown = shownSeconds(countdown->text());
     const int after = retries->msUntilNextRetry();
-    QVERIFY2(countdown->text().startsWith(
-                 QStringLiteral("It tries again by itself. Trying again in ")),
-             qPrintable(countdown->text()));
+    QVERIFY2(
+        countdown->text().startsWith(QStringLiteral("It tries again by itself. Trying again in ")),
+        qPrintable(countdown->text()));
     // The first pause, 2 s, a thousand times over.
     QVERIFY(before <= CloudPageRecovery::retryPauseMs(1) * 1000);
-    QVERIFY2(shown >= (after + 999) / 1000 && shown <= (before + 999) / 1000 + 1,
-             qPrintable(QStringLiteral("%1 shown, %2 to %3 ms left")
-                            .arg(shown)
-                            .arg(before)
-                            .arg(after)));
+    QVERIFY2(
+        shown >= (after + 999) / 1000 && shown <= (before + 999) / 1000 + 1,
+        qPrintable(QStringLiteral("%1 shown, %2 to %3 ms left").arg(shown).arg(before).arg(after)));
 
     // The Retry button tries at once, and says so.
     QTest::mouseClick(notice->findChild<QPushButton *>(QStringLiteral("noticeRetry")),
@@ -347,9 +352,12 @@ void TestUnreachableNotice::textsStandOut_data()
     QTest::addColumn<QString>("state");
     for (const char *part : {"noticeTitle", "noticeMessage", "noticeCountdown", "noticeError"})
         QTest::newRow(part) << part << "";
-    QTest::newRow("Retry") << "noticeRetry" << "";
-    QTest::newRow("Retry under the pointer") << "noticeRetry" << "hover";
-    QTest::newRow("Retry disabled") << "noticeRetry" << "disabled";
+    QTest::newRow("Retry") << "noticeRetry"
+                           << "";
+    QTest::newRow("Retry under the pointer") << "noticeRetry"
+                                             << "hover";
+    QTest::newRow("Retry disabled") << "noticeRetry"
+                                    << "disabled";
 }
 
 void TestUnreachableNotice::textsStandOut()

@@ -209,8 +209,8 @@ void TestUnreachablePage::noticeCoversFailedPage()
     QVERIFY(title && message && error && icon && retry);
     QCOMPARE(title->text(), QStringLiteral("Company CloudDisk"));
     const QString said = QStringLiteral("The school's cloud disk does not answer");
-    const QString details =
-        QStringLiteral("Details: the server refused the connection (ERR_CONNECTION_REFUSED)");
+    const QString details = QStringLiteral(
+        "Details: the server refused the connection (ERR_CONNECTION_REFUSED)");
     QCOMPARE(message->text(), said);
     QCOMPARE(error->text(), details);
     QCOMPARE(accessibleName(notice), said);
