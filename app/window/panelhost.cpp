@@ -9,6 +9,9 @@
 #include "coreengine.h"
 
 #include <QGuiApplication>
+#include <QPointer>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QScreen>
@@ -18,6 +21,74 @@
 
 namespace {
 const QSize kPanelSize(860, 580);
+// The console text by which the host's watch in a page says that failures
+// wait to be collected; a page that writes it only has nothing collected.
+const char kResourceDoorbell[] = "\u2063classroom-host: resource failures";
+const char kResourceWatchName[] = "ClassroomHostResourceWatch";
+// At most this many failed files of one document are told.
+const int kMaxResourceFailures = 50;
+
+// Watches, in a world of the host's own that the page's script cannot reach,
+// for the scripts, style sheets and images of the document that fail to
+// load. Only the engine's own error events count (a page can dispatch an
+// "error" event of its own, never a trusted one). A file of the document's
+// own origin is asked for once more, by HEAD, for its status.
+const char kResourceWatchSource[] = R"JS(
+(function () {
+    if (window.__classroomResourceFailures)
+        return;
+    var ready = window.__classroomResourceFailures = [];
+    var told = 0;
+    var tell = function (failure) {
+        ready.push(failure);
+        console.debug(DOORBELL);
+    };
+    window.addEventListener('error', function (event) {
+        if (!event.isTrusted || told >= LIMIT)
+            return;
+        var element = event.target;
+        var kind = '', url = '';
+        if (element instanceof HTMLScriptElement) {
+            kind = 'script'; url = element.src;
+        } else if (element instanceof HTMLLinkElement && /stylesheet/i.test(element.rel)) {
+            kind = 'stylesheet'; url = element.href;
+        } else if (element instanceof HTMLImageElement) {
+            kind = 'image'; url = element.currentSrc || element.src;
+        }
+        if (!kind || !url)
+            return;
+        ++told;
+        var address;
+        try { address = new URL(url, location.href); } catch (e) { return; }
+        if (address.origin !== location.origin || !/^https?:$/.test(address.protocol)) {
+            tell({ url: address.href, kind: kind, error: 'not loaded' });
+            return;
+        }
+        fetch(address.href, { method: 'HEAD', cache: 'no-store', credentials: 'same-origin' })
+            .then(function (answer) {
+                tell(answer.ok ? { url: address.href, kind: kind, error: 'not loaded' }
+                               : { url: address.href, kind: kind, httpStatus: answer.status });
+            }, function () {
+                tell({ url: address.href, kind: kind, error: 'no answer' });
+            });
+    }, true);
+})();
+)JS";
+
+QWebEngineScript resourceWatch()
+{
+    QString source = QString::fromLatin1(kResourceWatchSource);
+    source.replace(QLatin1String("DOORBELL"),
+                   QStringLiteral("'%1'").arg(QString::fromUtf8(kResourceDoorbell)));
+    source.replace(QLatin1String("LIMIT"), QString::number(kMaxResourceFailures));
+    QWebEngineScript script;
+    script.setName(QLatin1String(kResourceWatchName));
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::ApplicationWorld);
+    script.setRunsOnSubFrames(false);
+    script.setSourceCode(source);
+    return script;
+}
 // How much of a page's console message the event log keeps.
 const int kConsoleChars = 4096;
 } // namespace
@@ -157,11 +228,17 @@ void PanelHost::watchPages()
         connect(view, &QWebEngineView::titleChanged, this, &PanelHost::pageTitleChanged);
         connect(view, &OruWebView::signalPageLoadFinished, this, [this, view] {
             m_loading.removeAll(view);
+            collectResourceFailures(view);
             onPageLoadFinished();
         });
+        view->page()->scripts().insert(resourceWatch());
         connect(view->webPage(), &OruWebPage::consoleMessage, this,
                 [this, view](int level, const QString &message, int lineNumber,
                              const QString &sourceId) {
+                    if (message == QString::fromUtf8(kResourceDoorbell)) {
+                        collectResourceFailures(view);
+                        return;
+                    }
                     QJsonObject event{{QStringLiteral("event"), QStringLiteral("console")},
                                       {QStringLiteral("message"), message.left(kConsoleChars)},
                                       {QStringLiteral("level"), level},
@@ -176,6 +253,48 @@ void PanelHost::watchPages()
                     m_log->record(event);
                 });
     }
+}
+
+void PanelHost::collectResourceFailures(OruWebView *view)
+{
+    const QPointer<OruWebView> guarded(view);
+    view->page()->runJavaScript(
+        QStringLiteral("(window.__classroomResourceFailures || []).splice(0)"),
+        QWebEngineScript::ApplicationWorld, [this, guarded](const QVariant &result) {
+            if (!guarded)
+                return;
+            // Only the files of the page's own document, the one the plugin
+            // asked for, not of a document the page went on to.
+            const QUrl home = guarded->webPage()->homeUrl();
+            const QUrl shown = guarded->url();
+            if (shown.scheme() != home.scheme() || shown.host() != home.host() ||
+                shown.port() != home.port() || shown.path() != home.path())
+                return;
+            const int disk = diskOf(guarded);
+            for (const QVariant &entry : result.toList()) {
+                const QVariantMap failure = entry.toMap();
+                const QString kind = failure.value(QStringLiteral("kind")).toString();
+                if (kind != QLatin1String("script") && kind != QLatin1String("stylesheet") &&
+                    kind != QLatin1String("image"))
+                    continue;
+                QJsonObject event{
+                    {QStringLiteral("event"), QStringLiteral("resourceFailed")},
+                    {QStringLiteral("url"),
+                     failure.value(QStringLiteral("url")).toString().left(kConsoleChars)},
+                    {QStringLiteral("kind"), kind}};
+                const int status = failure.value(QStringLiteral("httpStatus")).toInt();
+                const QString error = failure.value(QStringLiteral("error")).toString();
+                if (status >= 400 && status < 600)
+                    event.insert(QStringLiteral("httpStatus"), status);
+                else if (error == QLatin1String("no answer"))
+                    event.insert(QStringLiteral("error"), error);
+                else
+                    event.insert(QStringLiteral("error"), QStringLiteral("not loaded"));
+                if (disk)
+                    event.insert(QStringLiteral("disk"), disk);
+                m_log->record(event);
+            }
+        });
 }
 
 void PanelHost::watchTabs()

@@ -50,6 +50,8 @@ private:
     void watchTabs();
     void recordPanel();
     void onPageLoadFinished();
+    // Files of the page's document that did not load, as resourceFailed lines.
+    void collectResourceFailures(OruWebView *view);
     // The disk type of the tab that shows the view, 0 where it is not known.
     int diskOf(const OruWebView *view) const;
 

@@ -117,6 +117,7 @@ CloudPageRecovery::CloudPageRecovery(CloudDiskWidget *page, OruWebView *view,
     connect(m_hangTimer, &QTimer::timeout, this, &CloudPageRecovery::endHungRenderer);
 
     connect(m_webView, &OruWebView::loadFailed, this, &CloudPageRecovery::loadFailed);
+    connect(m_webView, &OruWebView::httpErrorLoaded, this, &CloudPageRecovery::httpErrorLoaded);
     connect(m_notice, &PageUnreachableNotice::retryClicked, this, [this]() {
         retryingAtOnce("retry");
         reloadWithSpinner();
@@ -396,8 +397,25 @@ void CloudPageRecovery::loadFailed(const QUrl &url, const QString &error, int co
                                          {QStringLiteral("error"), error},
                                          {QStringLiteral("code"), code}},
                                         int(m_page->cloudDiskType())));
+    showNotice(url, error, 0);
+}
+
+// The server's own error document (a 404, a 500) is no page for a teacher:
+// the notice says what the status means, and the page is tried again as
+// when the server is away.
+void CloudPageRecovery::httpErrorLoaded(const QUrl &url, int httpStatus)
+{
+    qCCloudDiskEvent("loadFailed",
+                     cloudDiskPageEvent({{QStringLiteral("url"), url.toString()},
+                                         {QStringLiteral("httpStatus"), httpStatus}},
+                                        int(m_page->cloudDiskType())));
+    showNotice(url, QString(), httpStatus);
+}
+
+void CloudPageRecovery::showNotice(const QUrl &url, const QString &error, int httpStatus)
+{
     m_failedUrl = url;
-    m_notice->showFailure(error);
+    m_notice->showFailure(error, httpStatus);
     if (!m_seriesRetrying)
         m_retryAttempts = 0;
     m_seriesRetrying = false;

@@ -81,6 +81,8 @@ private:
     void recoverShownPage();
     qint64 rendererPid() const;
     void loadFailed(const QUrl &url, const QString &error, int code);
+    void httpErrorLoaded(const QUrl &url, int httpStatus);
+    void showNotice(const QUrl &url, const QString &error, int httpStatus);
     void stopRetries();
     void retryPauseEnded();
 

@@ -125,12 +125,18 @@ class TestEventOrigin : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void timeAndDiskComeLast();
     void everyLineOfARunSaysWhenAndWhence();
     void failedLoadsSayTheirTab();
 };
 
 // The host's own members go after the event's, whatever the event held.
+void TestEventOrigin::initTestCase()
+{
+    qRegisterMetaType<QProcess::ExitStatus>();
+}
+
 void TestEventOrigin::timeAndDiskComeLast()
 {
     QTemporaryDir dir;

@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QFile>
+#include <QPointer>
 #include <QPushButton>
 #include <QScopedPointer>
 #include <QTabWidget>
@@ -117,11 +118,12 @@ void TestReloadAfresh::editedScriptAfterReload()
     QScopedPointer<QWebEngineProfile> profile(WebProfile::setUp(options, qApp));
     QWebEngineProfile *used = profile ? profile.data() : QWebEngineProfile::defaultProfile();
     used->clearHttpCache();
-    QScopedPointer<QWidget> panel(m_manager->createCloudDisk(nullptr));
+    // The manager keeps the panel and drops it with destroyCloudDisk.
+    const QPointer<QWidget> panel = m_manager->createCloudDisk(nullptr);
     QVERIFY(panel);
     panel->resize(600, 400);
     panel->show();
-    QVERIFY(QTest::qWaitForWindowExposed(panel.data()));
+    QVERIFY(QTest::qWaitForWindowExposed(panel));
     // The page of the tab shown, which Reload loads again.
     QTabWidget *tabs = panel->findChild<QTabWidget *>();
     QVERIFY(tabs && tabs->currentWidget());
@@ -147,7 +149,6 @@ void TestReloadAfresh::editedScriptAfterReload()
     QCOMPARE(server.requestsFor(QStringLiteral("reload.js")).size(), fetched + 1);
 
     m_manager->destroyCloudDisk();
-    panel.take();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     // The default profile goes on to the next case as the host found it.
     if (!profile)
