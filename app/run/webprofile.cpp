@@ -57,11 +57,13 @@ QWebEngineProfile *setUp(const HostOptions &options, QObject *application)
     // same server unanswered when a profile on disk has no cache at all.
     if (options.noCache)
         used->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
-    // With --no-cache, and in a scripted run, every load (the panel's Reload
-    // too) fetches every file of the page again, so that an edited script
-    // shows at once; a teacher's run keeps the engine's caching.
-    if (options.noCache || options.isScripted()) {
-        used->setUrlRequestInterceptor(new FreshRequests(used));
+    // With --no-cache, and in a scripted run (unless it names a profile to
+    // keep its cache in), every load (the panel's Reload too) fetches every
+    // file of the page again, so that an edited script shows at once; a
+    // teacher's run keeps the engine's caching.
+    if (options.noCache || (options.isScripted() && options.profileDir.isEmpty())) {
+        // The application keeps it: a profile may still ask it while it goes.
+        used->setUrlRequestInterceptor(new FreshRequests(application));
     }
 
     if (used->isOffTheRecord()) {

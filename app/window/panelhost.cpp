@@ -261,7 +261,8 @@ void PanelHost::collectResourceFailures(OruWebView *view)
     view->page()->runJavaScript(
         QStringLiteral("(window.__classroomResourceFailures || []).splice(0)"),
         QWebEngineScript::ApplicationWorld, [this, guarded](const QVariant &result) {
-            if (!guarded)
+            // A page that goes answers with nothing, while its view is going.
+            if (!guarded || !result.isValid())
                 return;
             // Only the files of the page's own document, the one the plugin
             // asked for, not of a document the page went on to.

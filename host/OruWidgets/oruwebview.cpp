@@ -318,7 +318,9 @@ void OruWebView::askStatus(const QUrl &failedUrl, quint64 serial, int triesLeft)
     m_page->runJavaScript(
         QString::fromLatin1(statusProbeSource), QWebEngineScript::ApplicationWorld,
         [self, serial, failedUrl, triesLeft](const QVariant &result) {
-            if (!self || self->m_loadSerial != serial || self->m_rendererGone)
+            // A page that goes answers with nothing, while its view is going.
+            if (!self || !result.isValid() || self->m_loadSerial != serial ||
+                self->m_rendererGone)
                 return;
             const QString answer = result.toString();
             if (answer == QLatin1String("pending")) {

@@ -110,9 +110,14 @@ HostRun runHost(const QStringList &arguments,
                 continue;
             run.lines.append(line);
             const QJsonDocument document = QJsonDocument::fromJson(line);
-            if (!document.isObject() || !line.startsWith("{\"event\":"))
+            if (!document.isObject() || !line.startsWith("{\"event\":") ||
+                !line.contains(",\"ms\":"))
                 run.badLines.append(line);
-            run.events.append(document.object());
+            // The time of a line differs from run to run (tst_eventorigin
+            // checks it).
+            QJsonObject event = document.object();
+            event.remove(QStringLiteral("ms"));
+            run.events.append(event);
         }
     }
     return run;
@@ -801,8 +806,8 @@ void TestClassroomHost::failuresInTheLogs()
             warnings << line;
     }
     QCOMPARE(warnings.size(), expected.size());
-    QVERIFY2(warnings.at(1).endsWith(QLatin1String(": alert {\"text\":\"alertSystem('ppt data "
-                                                   "error!')\"}")),
+    QVERIFY2(warnings.at(1).endsWith(QLatin1String(": alert {\"disk\":4,\"text\":\"alertSystem("
+                                                   "'ppt data error!')\"}")),
              qPrintable(warnings.at(1)));
 }
 
@@ -875,6 +880,8 @@ QStringList comparedEvents(const QString &text)
     QString events = text;
     events.replace(QUrl::fromLocalFile(QStringLiteral(TEST_DATA_DIR)).toString(),
                    QStringLiteral("file://DATA"));
+    static const QRegularExpression time(QStringLiteral(",\"ms\":[0-9]+\\}"));
+    events.replace(time, QStringLiteral("}"));
     return events.split(QLatin1Char('\n'));
 }
 

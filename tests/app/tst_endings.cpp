@@ -2,12 +2,10 @@
 // line: a screenshot of a panel whose server is away (the notice counts as
 // finished), a time-out and what it was waiting for, a start without a
 // display, page addresses the host does not take, options echoed as typed.
-#include "keptfile.h"
+#include "hostprocess.h"
 
 #include <QColor>
 #include <QImage>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -31,33 +29,16 @@ struct Run
 // the variable.
 Run runHost(const QStringList &arguments, const QHash<QString, QString> &environment = {})
 {
+    const HostProcess::Result result = HostProcess::run(arguments, environment, kHostTimeoutMs);
     Run run;
-    QTemporaryDir dir;
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (auto it = environment.cbegin(); it != environment.cend(); ++it) {
-        if (it.value().isEmpty())
-            env.remove(it.key());
-        else
-            env.insert(it.key(), it.value());
+    run.finished = result.finished;
+    run.exitCode = result.exitCode;
+    // The host's own lines; the web engine may add lines of its own.
+    for (const QString &line : result.stdErr.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (line.startsWith(QLatin1String("classroom-host: ")))
+            run.stdErr << line;
     }
-    process.setProcessEnvironment(env);
-    process.setProgram(QStringLiteral(CLASSROOM_BIN_DIR "/classroom-host"));
-    QStringList all{QStringLiteral("--plugins"), QStringLiteral(CLASSROOM_PLUGIN_DIR),
-                    QStringLiteral("--log"), dir.filePath(QStringLiteral("host.log"))};
-    if (!arguments.contains(QStringLiteral("--timeout")))
-        all << QStringLiteral("--timeout") << QString::number(kHostTimeoutMs);
-    process.setArguments(all + arguments);
-    process.start();
-    run.finished = process.waitForFinished(kHostTimeoutMs + 20000);
-    if (!run.finished) {
-        process.kill();
-        process.waitForFinished();
-    }
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    const QString stdErr = QString::fromLocal8Bit(process.readAllStandardError());
-    run.stdErr = stdErr.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    run.log = QString::fromUtf8(readKeptFile(dir.filePath(QStringLiteral("host.log"))));
+    run.log = result.log;
     return run;
 }
 
@@ -149,7 +130,8 @@ void TestEndings::endsSayingWhy()
     const Run run = runHost(arguments, environment);
     QVERIFY2(run.finished, qPrintable(dump(run)));
     QCOMPARE(run.exitCode, exitCode);
-    // One line, and only the one, on stderr (the log goes to its file).
+    // One line of the host's, and only the one, on stderr (the log goes to
+    // its file).
     QCOMPARE(run.stdErr.size(), 1);
     QVERIFY2(QRegularExpression(line).match(run.stdErr.first()).hasMatch(), qPrintable(dump(run)));
 }

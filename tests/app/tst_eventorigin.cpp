@@ -3,14 +3,12 @@
 // "disk", the disk type of its tab, both after the line's other keys.
 #include "eventdocs.h"
 #include "eventlog.h"
-#include "keptfile.h"
+#include "hostprocess.h"
 #include "testhttpserver.h"
 
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
-#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -28,38 +26,20 @@ struct Run
     QString stdErr;
 };
 
-// The host with both tabs (a teacher of a school), waited for in the event
-// loop so that a server of the test's own can answer it.
+// The host with both tabs (a teacher of a school).
 Run runHost(const QStringList &arguments)
 {
+    const HostProcess::Result result = HostProcess::run(
+        QStringList{QStringLiteral("--role"), QStringLiteral("1"), QStringLiteral("--school-id"),
+                    QStringLiteral("20481")} +
+            arguments,
+        {}, kHostTimeoutMs);
     Run run;
-    QTemporaryDir dir;
-    const QString eventsFile = dir.filePath(QStringLiteral("events.jsonl"));
-    QProcess process;
-    process.setProgram(QStringLiteral(CLASSROOM_BIN_DIR "/classroom-host"));
-    process.setArguments(
-        QStringList{QStringLiteral("--plugins"), QStringLiteral(CLASSROOM_PLUGIN_DIR),
-                    QStringLiteral("--events"), eventsFile, QStringLiteral("--log"),
-                    dir.filePath(QStringLiteral("host.log")), QStringLiteral("--timeout"),
-                    QString::number(kHostTimeoutMs), QStringLiteral("--role"), QStringLiteral("1"),
-                    QStringLiteral("--school-id"), QStringLiteral("20481")} +
-        arguments);
-    QSignalSpy finished(&process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished));
-    QElapsedTimer wall;
-    wall.start();
-    process.start();
-    run.finished = finished.wait(kHostTimeoutMs + 20000);
-    run.wallMs = wall.elapsed();
-    if (!run.finished) {
-        process.kill();
-        process.waitForFinished();
-    }
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.stdErr = QString::fromLocal8Bit(process.readAllStandardError());
-    for (const QByteArray &line : readKeptFile(eventsFile).split('\n')) {
-        if (!line.isEmpty())
-            run.lines << line;
-    }
+    run.finished = result.finished;
+    run.exitCode = result.exitCode;
+    run.wallMs = result.wallMs;
+    run.lines = result.eventLines();
+    run.stdErr = result.stdErr;
     return run;
 }
 
@@ -125,18 +105,12 @@ class TestEventOrigin : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase();
     void timeAndDiskComeLast();
     void everyLineOfARunSaysWhenAndWhence();
     void failedLoadsSayTheirTab();
 };
 
 // The host's own members go after the event's, whatever the event held.
-void TestEventOrigin::initTestCase()
-{
-    qRegisterMetaType<QProcess::ExitStatus>();
-}
-
 void TestEventOrigin::timeAndDiskComeLast()
 {
     QTemporaryDir dir;

@@ -2,14 +2,12 @@
 // page is missing: each is an event line with its address and status, from
 // the tab that loaded it, and a page cannot make such a line up.
 #include "eventdocs.h"
-#include "keptfile.h"
+#include "hostprocess.h"
 #include "testhttpserver.h"
 
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -29,33 +27,17 @@ struct Run
 // ends the run once both pages have loaded or failed.
 Run runHost(const QString &pageUrl, const QString &shot)
 {
+    const HostProcess::Result result = HostProcess::run(
+        {QStringLiteral("--role"), QStringLiteral("1"), QStringLiteral("--school-id"),
+         QStringLiteral("20481"), QStringLiteral("--page-url"), pageUrl,
+         QStringLiteral("--screenshot"), shot},
+        {}, kHostTimeoutMs);
     Run run;
-    QTemporaryDir dir;
-    const QString eventsFile = dir.filePath(QStringLiteral("events.jsonl"));
-    QProcess process;
-    process.setProgram(QStringLiteral(CLASSROOM_BIN_DIR "/classroom-host"));
-    process.setArguments({QStringLiteral("--plugins"), QStringLiteral(CLASSROOM_PLUGIN_DIR),
-                          QStringLiteral("--events"), eventsFile, QStringLiteral("--log"),
-                          dir.filePath(QStringLiteral("host.log")), QStringLiteral("--timeout"),
-                          QString::number(kHostTimeoutMs), QStringLiteral("--role"),
-                          QStringLiteral("1"), QStringLiteral("--school-id"),
-                          QStringLiteral("20481"), QStringLiteral("--page-url"), pageUrl,
-                          QStringLiteral("--screenshot"), shot});
-    QSignalSpy finished(&process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished));
-    process.start();
-    run.finished = finished.wait(kHostTimeoutMs + 20000);
-    if (!run.finished) {
-        process.kill();
-        process.waitForFinished();
-    }
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    const QByteArray text = readKeptFile(eventsFile);
-    run.text = QString::fromUtf8(text) + QLatin1String("\nstderr: ") +
-        QString::fromLocal8Bit(process.readAllStandardError());
-    for (const QByteArray &line : text.split('\n')) {
-        if (!line.isEmpty())
-            run.events << QJsonDocument::fromJson(line).object();
-    }
+    run.finished = result.finished;
+    run.exitCode = result.exitCode;
+    run.text = QString::fromUtf8(result.events) + QLatin1String("\nstderr: ") + result.stdErr;
+    for (const QByteArray &line : result.eventLines())
+        run.events << QJsonDocument::fromJson(line).object();
     return run;
 }
 
@@ -87,7 +69,6 @@ private:
 
 void TestPageFailures::initTestCase()
 {
-    qRegisterMetaType<QProcess::ExitStatus>();
     QVERIFY(m_dir.isValid());
     QVERIFY(m_server.start());
 }
