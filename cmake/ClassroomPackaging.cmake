@@ -124,8 +124,10 @@ foreach(target extensionsystem OruUtils CommEngine OruCoreEngine OruWidgets clou
     target_compile_options(${target} PRIVATE -g)
 endforeach()
 
-# The copyright file: the MIT licence of LICENSE, in the machine-readable
-# format (Debian calls this licence Expat).
+# The copyright file, debian/copyright (which dpkg-buildpackage installs
+# too): the MIT licence of LICENSE, in the machine-readable format (Debian
+# calls this licence Expat). It must be LICENSE's text with this project's
+# contact and address, as packaging/debian/copyright.in makes it.
 file(READ ${PROJECT_SOURCE_DIR}/LICENSE licence_text)
 string(REGEX REPLACE "^MIT License\n\n[^\n]*\n\n" "" licence_text "${licence_text}")
 string(REGEX REPLACE "\n$" "" licence_text "${licence_text}")
@@ -134,17 +136,23 @@ string(REGEX REPLACE "\n" "\n " licence_text " ${licence_text}")
 set(CLASSROOM_LICENCE_TEXT "${licence_text}")
 configure_file(${PROJECT_SOURCE_DIR}/packaging/debian/copyright.in
     ${CMAKE_CURRENT_BINARY_DIR}/debian/copyright @ONLY)
+file(READ ${CMAKE_CURRENT_BINARY_DIR}/debian/copyright copyright_made)
+file(READ ${PROJECT_SOURCE_DIR}/debian/copyright copyright_kept)
+if(NOT copyright_made STREQUAL copyright_kept)
+    message(FATAL_ERROR "debian/copyright differs from what LICENSE and packaging/debian/copyright.in "
+                        "make (${CMAKE_CURRENT_BINARY_DIR}/debian/copyright): copy that file over it.")
+endif()
 
 # The Debian changelog: its latest entry must be this version.
-file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/debian/changelog changelog_top LIMIT_COUNT 1)
+file(STRINGS ${PROJECT_SOURCE_DIR}/debian/changelog changelog_top LIMIT_COUNT 1)
 if(NOT changelog_top MATCHES "^classroom \\(${CLASSROOM_DEBIAN_VERSION}\\) ")
-    message(FATAL_ERROR "packaging/debian/changelog begins with '${changelog_top}'; "
+    message(FATAL_ERROR "debian/changelog begins with '${changelog_top}'; "
                         "its latest entry must be for ${CLASSROOM_DEBIAN_VERSION}.")
 endif()
 set(changelog_gz ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog.Debian.gz)
 add_custom_command(OUTPUT ${changelog_gz}
-    COMMAND gzip -9nc ${PROJECT_SOURCE_DIR}/packaging/debian/changelog > ${changelog_gz}
-    DEPENDS ${PROJECT_SOURCE_DIR}/packaging/debian/changelog
+    COMMAND gzip -9nc ${PROJECT_SOURCE_DIR}/debian/changelog > ${changelog_gz}
+    DEPENDS ${PROJECT_SOURCE_DIR}/debian/changelog
     VERBATIM)
 
 # The manual page of classroom-host, made from its --help and --version.
@@ -166,6 +174,11 @@ foreach(component plugin libs sdk host)
         COMPONENT ${component})
 endforeach()
 install(FILES ${manpage}.gz DESTINATION ${CLASSROOM_INSTALL_MANDIR}/man1 COMPONENT host)
+# lintian's overrides for what it cannot see (each with its reason).
+configure_file(${PROJECT_SOURCE_DIR}/packaging/lintian/classroom-host.in
+    ${CMAKE_CURRENT_BINARY_DIR}/lintian/${CLASSROOM_PACKAGE_host} @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/lintian/${CLASSROOM_PACKAGE_host}
+    DESTINATION share/lintian/overrides COMPONENT host)
 # The example host, for building against the installed SDK.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/minimal-host
     DESTINATION ${CLASSROOM_INSTALL_DOCDIR}/${CLASSROOM_PACKAGE_sdk}/examples
