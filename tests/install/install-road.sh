@@ -406,11 +406,11 @@ done
 [[ $(cat "$work"/*.description | grep -v '^ ' | sort -u | wc -l) -eq 4 ]] ||
     fail "the packages share a description: $(cat "$work"/*.description)"
 # The manual page is made from the host's --help.
-dpkg-deb --fsys-tarfile "$(find "$work/packages" -maxdepth 1 -name "classroom-host_*.deb")" |
+dpkg-deb --fsys-tarfile "$(find "$work/packages" -maxdepth 1 -name "classroom-host${flavour}_*.deb")" |
     tar -xO ./usr/share/man/man1/classroom-host.1.gz | gzip -dc >"$work/classroom-host.1"
 grep -qF 'exit\-on\-title' "$work/classroom-host.1" || fail "the manual page lacks the host's options"
 # Stripped, with the debug symbols in a package of their own.
-for package in classroom-clouddisk-plugin classroom-host-libs classroom-host; do
+for package in classroom-clouddisk-plugin$flavour classroom-host-libs$flavour classroom-host$flavour; do
     ddeb=$(find "$work/packages" -maxdepth 1 -name "${package}-dbgsym_${debian_version}_*.ddeb")
     [[ -n $ddeb ]] || fail "no debug symbols for $package among: $(ls "$work/packages")"
     dpkg-deb -c "$ddeb" >"$work/$package-dbgsym.files"
