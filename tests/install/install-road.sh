@@ -205,6 +205,39 @@ fi
 one_line "$work/other-qt-project.txt" | grep -qE "$refusal" ||
     fail "the refusal does not name the project's Qt: $(cat "$work/other-qt-project.txt")"
 
+step "with the other Qt's SDK beside it, find_package takes the one of the build's Qt"
+# A copy of the prefix with a stand-in for the other Qt's SDK beside this
+# one: this one's CMake files, saying the other Qt. (Its targets are this
+# Qt's libraries; the project below only looks at which package was found.)
+beside=$work/beside
+cp -r "$prefix" "$beside"
+cp -r "$prefix/$cmake_dir" "$beside/lib/$multiarch/cmake/ClassroomHost$other_flavour"
+sed -i "s/^set(classroom_host_qt $qt)\$/set(classroom_host_qt $other_qt)/" \
+    "$beside/lib/$multiarch/cmake/ClassroomHost$other_flavour/ClassroomHostConfigVersion.cmake"
+sed -i "s/^set(ClassroomHost_QT_VERSION_MAJOR $qt)\$/set(ClassroomHost_QT_VERSION_MAJOR $other_qt)/" \
+    "$beside/lib/$multiarch/cmake/ClassroomHost$other_flavour/ClassroomHostConfig.cmake"
+mkdir -p "$work/choice"
+cat >"$work/choice/CMakeLists.txt" <<'END'
+cmake_minimum_required(VERSION 3.16)
+project(Choice LANGUAGES CXX)
+find_package(ClassroomHost 1.6 CONFIG REQUIRED)
+message(STATUS "chosen: Qt ${ClassroomHost_QT_VERSION_MAJOR} from ${ClassroomHost_DIR}")
+END
+# choose [-DCLASSROOM_QT=N]: sets chosen to the Qt major version of the
+# package found.
+choose() {
+    rm -rf "$work/choice/build"
+    "$cmake" -S "$work/choice" -B "$work/choice/build" -DCMAKE_PREFIX_PATH="$beside" "$@" \
+        >"$work/choice.txt" 2>&1 || fail "find_package failed beside the other SDK: $(cat "$work/choice.txt")"
+    chosen=$(sed -n 's/^-- chosen: Qt \([56]\) from .*/\1/p' "$work/choice.txt")
+}
+choose -DCLASSROOM_QT="$qt"
+[[ $chosen == "$qt" ]] || fail "a Qt $qt build did not get the Qt $qt SDK: $(cat "$work/choice.txt")"
+choose -DCLASSROOM_QT="$other_qt"
+[[ $chosen == "$other_qt" ]] || fail "a Qt $other_qt build did not get the Qt $other_qt SDK: $(cat "$work/choice.txt")"
+choose
+[[ $chosen == 5 ]] || fail "a build that names no Qt did not get the Qt 5 SDK: $(cat "$work/choice.txt")"
+
 step "build the plugin alone against the installed sdk"
 "$cmake" -S "$source/plugins/cloudDiskPlugin" -B "$work/plugin-build" \
     -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_BUILD_TYPE=Release -DCLASSROOM_QT="$qt" \
