@@ -310,6 +310,8 @@ if "$cmake" -S "$work/no-component" -B "$work/no-component/build" -DCMAKE_PREFIX
     >"$work/no-component.txt" 2>&1; then
     fail "find_package accepted the component Whiteboard"
 fi
+one_line "$work/no-component.txt" | grep -qF 'has no component Whiteboard; its components are' ||
+    fail "find_package does not name the missing component: $(cat "$work/no-component.txt")"
 # run_example PROGRAM NAME: one unattended run on the example's own page,
 # with settings of its own; leaves NAME.out and NAME.err.
 run_example() {
