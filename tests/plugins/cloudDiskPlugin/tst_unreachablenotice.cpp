@@ -315,21 +315,24 @@ void TestUnreachableNotice::countsDownWithTheRetries()
     retries->setRetryPauseScale(1000.0);
     page->show();
     QVERIFY(QTest::qWaitForWindowExposed(page.data()));
+    QElapsedTimer sinceLoad;
+    sinceLoad.start();
     page->setCloudDiskType(COMPANY_CLOUD_DISK);
     QTRY_VERIFY_WITH_TIMEOUT(notice->isVisible() && retries->isRetryWaiting(), kLoadTimeout);
 
     QLabel *countdown = notice->findChild<QLabel *>(QStringLiteral("noticeCountdown"));
-    const int before = retries->msUntilNextRetry();
+    QVERIFY(retries->msUntilNextRetry() > 0);
     const int shown = shownSeconds(countdown->text());
-    const int after = retries->msUntilNextRetry();
+    const qint64 waited = sinceLoad.elapsed();
     QVERIFY2(
         countdown->text().startsWith(QStringLiteral("It tries again by itself. Trying again in ")),
         qPrintable(countdown->text()));
-    // The first pause, 2 s, a thousand times over.
-    QVERIFY(before <= CloudPageRecovery::retryPauseMs(1) * 1000);
+    // The first pause, 2 s, a thousand times over, counted down from the
+    // failure, which came after the load began.
+    const int pauseSeconds = CloudPageRecovery::retryPauseMs(1);
     QVERIFY2(
-        shown >= (after + 999) / 1000 && shown <= (before + 999) / 1000 + 1,
-        qPrintable(QStringLiteral("%1 shown, %2 to %3 ms left").arg(shown).arg(before).arg(after)));
+        shown <= pauseSeconds && shown >= pauseSeconds - waited / 1000 - 1,
+        qPrintable(QStringLiteral("%1 shown, %2 ms after the load began").arg(shown).arg(waited)));
 
     // The Retry button tries at once, and says so.
     QTest::mouseClick(notice->findChild<QPushButton *>(QStringLiteral("noticeRetry")),

@@ -441,9 +441,9 @@ void TestUnreachablePage::retriesAtOnce()
 void TestUnreachablePage::serverAnswersAreThePagesBusiness_data()
 {
     QTest::addColumn<QString>("file");
-    // A page that loads and says its own error; a server's error status.
+    // A page that loads and says its own error. (A server's error status is
+    // covered by the notice: tst_pagefailures.)
     QTest::newRow("page's own error text") << QStringLiteral("own-error.html");
-    QTest::newRow("missing page") << QStringLiteral("no-such-page.html");
 }
 
 void TestUnreachablePage::serverAnswersAreThePagesBusiness()
