@@ -119,11 +119,8 @@ private:
 // The fields of an event a page caused, with the disk type of its tab, by
 // which the host tells the tabs apart (both load the same page); a page
 // without a type yet has none.
-inline QJsonObject cloudDiskPageEvent(QJsonObject fields, int disk)
-{
-    if (disk != 0)
-        fields.insert(QStringLiteral("disk"), disk);
-    return fields;
-}
+// Not inline: a text literal in an inline function would keep the library
+// loaded after it is unloaded.
+QJsonObject cloudDiskPageEvent(QJsonObject fields, int disk);
 
 #endif // CLOUDDISKLOG_H
