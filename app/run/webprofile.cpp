@@ -64,6 +64,7 @@ QWebEngineProfile *setUp(const HostOptions &options, QObject *application)
     if (options.noCache || (options.isScripted() && options.profileDir.isEmpty())) {
         // The application keeps it: a profile may still ask it while it goes.
         used->setUrlRequestInterceptor(new FreshRequests(application));
+        used->setProperty(OruWebView::freshLoadsProperty, true);
     }
 
     if (used->isOffTheRecord()) {

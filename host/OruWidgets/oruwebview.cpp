@@ -153,6 +153,7 @@ int engineErrorCode(const QString &name)
 } // namespace
 
 const char OruWebView::profileObjectName[] = "OruWebViewProfile";
+const char OruWebView::freshLoadsProperty[] = "oruFreshLoads";
 
 OruWebView::OruWebView(QWidget *parent)
     : QWebEngineView(parent)
@@ -217,6 +218,13 @@ void OruWebView::loadHtml(const QString &address)
     // The engine holds a new load until the document's script runs again.
     m_page->cancelDialog();
     m_page->setHomeUrl(url);
+    // The renderer keeps the files of the address it shows and may use them
+    // again without asking; only a reload that bypasses the caches fetches
+    // them all.
+    if (url == this->url() && m_page->profile()->property(freshLoadsProperty).toBool()) {
+        m_page->triggerAction(QWebEnginePage::ReloadAndBypassCache);
+        return;
+    }
     load(url);
 }
 
@@ -319,8 +327,7 @@ void OruWebView::askStatus(const QUrl &failedUrl, quint64 serial, int triesLeft)
         QString::fromLatin1(statusProbeSource), QWebEngineScript::ApplicationWorld,
         [self, serial, failedUrl, triesLeft](const QVariant &result) {
             // A page that goes answers with nothing, while its view is going.
-            if (!self || !result.isValid() || self->m_loadSerial != serial ||
-                self->m_rendererGone)
+            if (!self || !result.isValid() || self->m_loadSerial != serial || self->m_rendererGone)
                 return;
             const QString answer = result.toString();
             if (answer == QLatin1String("pending")) {

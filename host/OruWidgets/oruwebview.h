@@ -22,6 +22,10 @@ class OruWebView : public QWebEngineView
     Q_OBJECT
 public:
     static const char profileObjectName[];
+    // A profile with this property true asks for every file afresh: the
+    // view loads its own address again as a reload that bypasses every
+    // cache, the renderer's own too.
+    static const char freshLoadsProperty[];
 
     explicit OruWebView(QWidget *parent = nullptr);
     ~OruWebView() override;

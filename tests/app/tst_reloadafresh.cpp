@@ -129,8 +129,10 @@ void TestReloadAfresh::editedScriptAfterReload()
         {
             manager->destroyCloudDisk();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            if (isDefault)
+            if (isDefault) {
                 profile->setUrlRequestInterceptor(nullptr);
+                profile->setProperty(OruWebView::freshLoadsProperty, QVariant());
+            }
         }
     } panelGoes{m_manager, used, !profile};
     // The manager keeps the panel and drops it with destroyCloudDisk.
