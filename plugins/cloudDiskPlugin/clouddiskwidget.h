@@ -3,6 +3,8 @@
 
 #include "clouddisktype.h"
 
+#include <QElapsedTimer>
+#include <QMessageBox>
 #include <QSize>
 #include <QString>
 #include <QWidget>
@@ -84,6 +86,9 @@ private slots:
 
 private:
     void loadAddress(const QString &address);
+    // Shows the themed box of a refused request, unless one is up or the
+    // page had two in a row just now; true when it was shown.
+    bool showRefusalBox(QMessageBox::Icon icon, const QString &text);
 
     OruWebView *m_webView;
     QString m_fileUrlPrefix;
@@ -95,6 +100,10 @@ private:
     CloudPageRecovery *m_recovery;
     PageUnreachableNotice *m_notice;
     bool m_folderListEmpty;
+    // The boxes of refused requests: one up at a time, and two in a run.
+    bool m_refusalBoxOpen = false;
+    int m_refusalBoxesInRun = 0;
+    QElapsedTimer m_refusalBoxClosed;
 };
 
 #endif // CLOUDDISKWIDGET_H
