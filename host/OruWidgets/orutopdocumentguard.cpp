@@ -98,6 +98,8 @@ void OruTopDocumentGuard::hostLoadStarting(const QUrl &url)
 {
     m_hostLoad = {withoutFragment(url)};
     m_hostLoadRequested = false;
+    m_framesLoading = false;
+    m_redirectFrom.clear();
 }
 
 void OruTopDocumentGuard::hostHistoryMoveStarting()
@@ -115,16 +117,27 @@ QUrl OruTopDocumentGuard::hostLoadUrl() const
     return m_hostLoad.isEmpty() ? QUrl() : m_hostLoad.last();
 }
 
-bool OruTopDocumentGuard::followHostRedirect(const QUrl &url)
+OruTopDocumentGuard::HostRedirect OruTopDocumentGuard::judgeRedirect(const QUrl &url)
 {
+    // Once a frame of the host's document loads, the document is there: a
+    // "redirect" now is a script's move during the load, not the server's.
+    if (m_hostLoad.isEmpty() || m_framesLoading)
+        return HostRedirect::None;
     if (!isWebScheme(url)) {
         m_hostLoad.clear();
-        return false;
+        return HostRedirect::Refused;
     }
-    // A chain of redirects is bounded by the engine itself.
+    // A chain of redirects is bounded by the engine itself. The request
+    // for url tells whether the server sent it (see interceptRequest()).
+    m_redirectFrom = m_hostLoad.last();
     m_hostLoad << withoutFragment(url);
     m_hostLoadRequested = false;
-    return true;
+    return HostRedirect::Followed;
+}
+
+void OruTopDocumentGuard::subframeNavigating()
+{
+    m_framesLoading = true;
 }
 
 void OruTopDocumentGuard::topLoadFinished()
@@ -248,12 +261,13 @@ QList<OruTopDocumentGuard::FrameBox> OruTopDocumentGuard::frameLayout() const
     return m_frames;
 }
 
-bool OruTopDocumentGuard::mayMoveTop(const QUrl &url, const QUrl &initiator)
+bool OruTopDocumentGuard::mayMoveTop(const QUrl &url, const QUrl &initiator, bool hostStarted)
 {
     const QString origin = originOf(initiator);
     // The host's own loads name no initiator; a document of no origin of its
     // own names none either, and is foreign.
-    if (origin == QLatin1String("null") && m_hostLoad.contains(withoutFragment(url))) {
+    if (origin == QLatin1String("null") && hostStarted &&
+        m_hostLoad.contains(withoutFragment(url))) {
         m_hostLoadRequested = withoutFragment(url) == m_hostLoad.last();
         return true;
     }
@@ -296,8 +310,21 @@ void OruTopDocumentGuard::interceptRequest(QWebEngineUrlRequestInfo &info)
         return;
     const QUrl url = info.requestUrl();
     const QUrl initiator = info.initiator();
+    // The requests of the host's load, and those its server redirected it
+    // to, keep the type of the host's navigation; a script's move during a
+    // load is a redirect of its own.
+    const bool hostStarted = initiator.isEmpty() &&
+        (info.navigationType() == QWebEngineUrlRequestInfo::NavigationTypeTyped ||
+         info.navigationType() == QWebEngineUrlRequestInfo::NavigationTypeReload);
+    if (!m_redirectFrom.isEmpty() && !m_hostLoad.isEmpty() &&
+        withoutFragment(url) == m_hostLoad.last()) {
+        const QUrl from = m_redirectFrom;
+        m_redirectFrom.clear();
+        if (hostStarted)
+            m_page->hostRedirectFollowed(from, url);
+    }
     if (isKnownTopNavigation(url)) {
-        if (mayMoveTop(url, initiator))
+        if (mayMoveTop(url, initiator, hostStarted))
             return;
         // A blocked request would replace the document with an error page;
         // a redirect that acceptNavigationRequest() refuses leaves it as it is.
@@ -313,7 +340,8 @@ void OruTopDocumentGuard::interceptRequest(QWebEngineUrlRequestInfo &info)
     // download); one a foreign document starts without the user's input in
     // it is blocked.
     const QString origin = originOf(initiator);
-    if (origin == QLatin1String("null") ? hostLoadUnderWay() : m_page->isHomeOrigin(initiator))
+    if (origin == QLatin1String("null") ? hostStarted && hostLoadUnderWay()
+                                        : m_page->isHomeOrigin(initiator))
         return;
     if (inputInFrameOf(origin))
         return;

@@ -41,9 +41,13 @@ public:
     // True while a load the host started has not yet shown its document.
     bool hostLoadUnderWay() const;
     QUrl hostLoadUrl() const;
-    // The server redirected the host's load to url; false when it is not to
-    // be followed (an address that is not http(s)).
-    bool followHostRedirect(const QUrl &url);
+    // A redirect of the top frame to url while the host's load is under
+    // way: none of the host's (a script's move), one to refuse (not
+    // http(s)), or one to follow.
+    enum class HostRedirect { None, Refused, Followed };
+    HostRedirect judgeRedirect(const QUrl &url);
+    // A frame of the top document starts loading: the document is there.
+    void subframeNavigating();
     // A load of the top frame finished (or failed): the host's ends once
     // its last request has gone out.
     void topLoadFinished();
@@ -79,7 +83,8 @@ public:
     // Whether a move of the top frame to url that a document of initiator
     // started may go; initiator is empty for the host's loads and for
     // documents without an origin of their own.
-    bool mayMoveTop(const QUrl &url, const QUrl &initiator);
+    // hostStarted: the request is one of a navigation the host started.
+    bool mayMoveTop(const QUrl &url, const QUrl &initiator, bool hostStarted);
 
     // The address a refused navigation was turned to; the page refuses the
     // redirect there so that the document stays as it is.
@@ -107,6 +112,10 @@ private:
     QList<QUrl> m_hostLoad;
     // The request for the last address of m_hostLoad has gone out.
     bool m_hostLoadRequested = false;
+    bool m_framesLoading = false;
+    // The address the last followed redirect came from, until its request
+    // shows it was the server's.
+    QUrl m_redirectFrom;
     QElapsedTimer m_hostHistoryMove;
     // Top-frame navigations the page let through whose request has not yet
     // come; a few at most (one that never asks the network stays behind).

@@ -89,8 +89,10 @@ bool OruWebPage::acceptNavigationRequest(const QUrl &url, NavigationType type, b
 
     // Frames inside the document load what the document asks for; they never
     // see the published objects.
-    if (!isMainFrame)
+    if (!isMainFrame) {
+        m_guard->subframeNavigating();
         return true;
+    }
 
     if (type == NavigationTypeRedirect && m_guard->takeRefusedMove(url))
         return false;
@@ -98,9 +100,14 @@ bool OruWebPage::acceptNavigationRequest(const QUrl &url, NavigationType type, b
     const bool hostLoad = type == NavigationTypeTyped;
     if (hostLoad)
         m_guard->hostLoadStarting(url);
-    const bool hostRedirect = type == NavigationTypeRedirect && m_guard->hostLoadUnderWay();
-    if (hostRedirect && !followHostRedirect(url))
+    const OruTopDocumentGuard::HostRedirect redirect = type == NavigationTypeRedirect
+        ? m_guard->judgeRedirect(url)
+        : OruTopDocumentGuard::HostRedirect::None;
+    if (redirect == OruTopDocumentGuard::HostRedirect::Refused) {
+        refuseHostRedirect(url);
         return false;
+    }
+    const bool hostRedirect = redirect == OruTopDocumentGuard::HostRedirect::Followed;
     if (type == NavigationTypeBackForward && !m_guard->mayMoveThroughHistory(url))
         return false;
 

@@ -160,24 +160,25 @@ void OruWebPage::triggerAction(WebAction action, bool checked)
     QWebEnginePage::triggerAction(action, checked);
 }
 
-bool OruWebPage::followHostRedirect(const QUrl &url)
+void OruWebPage::refuseHostRedirect(const QUrl &url)
 {
-    const QUrl from = m_guard->hostLoadUrl();
-    if (!m_guard->followHostRedirect(url)) {
-        qCInfo(lcWebView).noquote() << "refused the server's redirect of"
-                                    << OruPageText::loggable(from) << "to"
-                                    << OruPageText::loggable(url)
-                                    << "as it leads off http(s)";
-        emit hostLoadRefused(from);
-        return false;
-    }
+    qCInfo(lcWebView).noquote() << "refused the server's redirect of"
+                                << OruPageText::loggable(m_homeUrl) << "to"
+                                << OruPageText::loggable(url) << "as it leads off http(s)";
+    emit hostLoadRefused(m_homeUrl);
+}
+
+void OruWebPage::hostRedirectFollowed(const QUrl &from, const QUrl &to)
+{
     qCInfo(lcWebView).noquote() << "followed the server's redirect of"
                                 << OruPageText::loggable(from) << "to"
-                                << OruPageText::loggable(url);
-    // The school's server says where its page is: that origin is home now.
-    if (!isHomeOrigin(url))
-        setHomeUrl(url);
-    return true;
+                                << OruPageText::loggable(to);
+    // The school's server says where its page is: that origin is home now,
+    // and its document gets the bridge.
+    if (!isHomeOrigin(to)) {
+        setHomeUrl(to);
+        updateBridgeAccess(to);
+    }
 }
 
 void OruWebPage::noteUserInput()

@@ -176,9 +176,11 @@ private:
     void setDialogOpen(bool open);
     void insertNoLeavePageQuestionScript();
     void resetDialogRecord();
-    // A main-frame redirect of the host's own load: followed when it stays
-    // on http(s).
-    bool followHostRedirect(const QUrl &url);
+    // The server redirected the host's own load off http(s), or to an
+    // address that the page now follows (the guard has seen its request).
+    void refuseHostRedirect(const QUrl &url);
+    void hostRedirectFollowed(const QUrl &from, const QUrl &to);
+    friend class OruTopDocumentGuard;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void onUrlChanged(const QUrl &url);
 

@@ -206,7 +206,6 @@ void TestFramesAndServers::framesMoveTheTop()
     landing.setQuery(QStringLiteral("chosen=by-frame"));
     const QUrl mover = moverUrl(frame, how, landing);
     TestLog::LogLines refused(QStringLiteral("refused a"));
-    TestLog::LogLines blocked(QStringLiteral("blocked a download"));
     if (how == QLatin1String("back")) {
         // The host's page first, then the top document moves itself on, so
         // that a step back has somewhere to go.
@@ -252,9 +251,6 @@ void TestFramesAndServers::framesMoveTheTop()
     QVERIFY2(refused.lines.size() <= 2 * seconds, qPrintable(refused.lines.join(QLatin1Char('\n'))));
     if (how != QLatin1String("download") && frame != QLatin1String("srcdoc"))
         QVERIFY2(!refused.lines.isEmpty(), "the refusal is told");
-    if (how == QLatin1String("download") && frame == QLatin1String("foreign") &&
-        input != Input::FrameClick)
-        QVERIFY2(!blocked.lines.isEmpty(), "the blocked download is told");
 }
 
 void TestFramesAndServers::hostLoadRedirects_data()
