@@ -138,6 +138,7 @@ OruTopDocumentGuard::HostRedirect OruTopDocumentGuard::judgeRedirect(const QUrl 
 void OruTopDocumentGuard::subframeNavigating()
 {
     m_framesLoading = true;
+    m_documentHasFrames = true;
 }
 
 void OruTopDocumentGuard::topLoadFinished()
@@ -151,6 +152,11 @@ void OruTopDocumentGuard::topLoadFinished()
 
 void OruTopDocumentGuard::topNavigationAccepted(const QUrl &url)
 {
+#if QT_VERSION < QT_VERSION_CHECK(5, 14, 0)
+    // A new document has no frames yet (with the request interceptor, once
+    // its request has gone out).
+    m_documentHasFrames = false;
+#endif
     m_topNavigations << withoutFragment(url);
     while (m_topNavigations.size() > kMaxKnownNavigations)
         m_topNavigations.removeFirst();
@@ -164,13 +170,17 @@ bool OruTopDocumentGuard::isKnownTopNavigation(const QUrl &url)
 bool OruTopDocumentGuard::mayMoveThroughHistory(const QUrl &url)
 {
     // The engine does not say who asked for a step through the history: the
-    // host's Back and Forward, and the top document after the user's input
-    // in it, go; a frame's history.back() does not.
+    // host's Back and Forward go, and so does the top document's own step
+    // while it has no frames, or right after the user's input in it; a
+    // frame's history.back() does not.
     if (m_hostHistoryMove.isValid() && !m_hostHistoryMove.hasExpired(userMoveWindowMs)) {
         m_hostHistoryMove.invalidate();
         return true;
     }
     if (userActedWithin(userMoveWindowMs) && m_inputFrame.isEmpty())
+        return true;
+    // A document without frames is the only one that can have asked.
+    if (!m_documentHasFrames)
         return true;
     refuse("history", QStringLiteral("refused a step through the history of the top document "
                                      "that neither the user nor the host asked for, to ") +
@@ -324,8 +334,15 @@ void OruTopDocumentGuard::interceptRequest(QWebEngineUrlRequestInfo &info)
             m_page->hostRedirectFollowed(from, url);
     }
     if (isKnownTopNavigation(url)) {
-        if (mayMoveTop(url, initiator, hostStarted))
+        // A step through the history names no initiator; the page judged
+        // it already (mayMoveThroughHistory()).
+        const bool historyStep =
+            info.navigationType() == QWebEngineUrlRequestInfo::NavigationTypeBackForward;
+        if (historyStep || mayMoveTop(url, initiator, hostStarted)) {
+            // A new document is on its way; it has no frames yet.
+            m_documentHasFrames = false;
             return;
+        }
         // A blocked request would replace the document with an error page;
         // a redirect that acceptNavigationRequest() refuses leaves it as it is.
         QUrl refused = url;

@@ -113,6 +113,8 @@ private:
     // The request for the last address of m_hostLoad has gone out.
     bool m_hostLoadRequested = false;
     bool m_framesLoading = false;
+    // A frame of the document shown (or on its way) has loaded.
+    bool m_documentHasFrames = false;
     // The address the last followed redirect came from, until its request
     // shows it was the server's.
     QUrl m_redirectFrom;

@@ -140,6 +140,9 @@ void TestFileRequests::cleanupTestCase()
 
 void TestFileRequests::init()
 {
+    // Each case's refusal gets a box of its own: a page the host loads
+    // afresh has no run of boxes behind it.
+    m_widget->reloadClouddisk();
     // Each case starts with no hand-off behind it.
     OruDesktopHandOffs::forApplication()->forget();
     OruSettings::instance()->removeSetting(QStringLiteral("Courseware/ClouddiskPolicy"));

@@ -19,6 +19,7 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -206,6 +207,7 @@ void TestFramesAndServers::framesMoveTheTop()
     landing.setQuery(QStringLiteral("chosen=by-frame"));
     const QUrl mover = moverUrl(frame, how, landing);
     TestLog::LogLines refused(QStringLiteral("refused a"));
+    TestLog::LogLines blocked(QStringLiteral("blocked a download"));
     if (how == QLatin1String("back")) {
         // The host's page first, then the top document moves itself on, so
         // that a step back has somewhere to go.
@@ -251,6 +253,11 @@ void TestFramesAndServers::framesMoveTheTop()
     QVERIFY2(refused.lines.size() <= 2 * seconds, qPrintable(refused.lines.join(QLatin1Char('\n'))));
     if (how != QLatin1String("download") && frame != QLatin1String("srcdoc"))
         QVERIFY2(!refused.lines.isEmpty(), "the refusal is told");
+    // Qt 6's engine asks the page's interceptor about a frame's download as
+    // if it were a document of the top frame; Qt 5's does not ask.
+    if (QT_VERSION >= QT_VERSION_CHECK(6, 0, 0) && how == QLatin1String("download") &&
+        frame == QLatin1String("foreign") && input != Input::FrameClick)
+        QVERIFY2(!blocked.lines.isEmpty(), "the blocked download is told");
 }
 
 void TestFramesAndServers::hostLoadRedirects_data()
@@ -360,50 +367,40 @@ void TestFramesAndServers::refusedCallsBoxes()
 
 void TestFramesAndServers::pageReloadsItselfBetweenBoxes()
 {
-    // Every box closed at once: the page's next alert comes after its reload.
-    auto closer = new QTimer(this);
+    // The user reads each box for a second and says OK; the page's next
+    // question comes after its reload.
     int boxes = 0;
-    connect(closer, &QTimer::timeout, this, [&boxes] {
+    QList<QPointer<QDialog>> seen;
+    auto *reader = new QTimer(this);
+    connect(reader, &QTimer::timeout, this, [&boxes, &seen] {
         for (QWidget *widget : QApplication::topLevelWidgets()) {
             auto *box = qobject_cast<QDialog *>(widget);
-            if (box && box->isVisible() &&
-                box->objectName() == QLatin1String("OruWebPageDialog")) {
-                ++boxes;
-                box->accept();
-            }
+            if (!box || !box->isVisible() || seen.contains(box) ||
+                box->objectName() != QLatin1String("OruWebPageDialog"))
+                continue;
+            seen << box;
+            ++boxes;
+            QTimer::singleShot(1000, box, &QDialog::accept);
         }
     });
-    closer->start(20);
-    QUrl page = m_home->url(QStringLiteral("reloading-boxes.html"));
-    loadPage(page, [](const QString &title) { return title.startsWith(QLatin1String("done")); });
-    delete closer;
+    reader->start(20);
+    loadPage(m_home->url(QStringLiteral("reloading-boxes.html")),
+             [](const QString &title) { return title.startsWith(QLatin1String("done")); });
     QVERIFY(!QTest::currentTestFailed());
-    // The page asked six times across its reloads; the third ask within
-    // the repeat time got its cancel answer, and so did every later one.
-    QCOMPARE(boxes, 2);
+    // The page asked six times across its reloads; from the third ask
+    // within the repeat time on it got the cancel answer without a box.
     QCOMPARE(m_view->title(), QStringLiteral("done 6"));
+    QCOMPARE(boxes, 2);
     QCOMPARE(evaluate(m_view->page(), QStringLiteral("sessionStorage.getItem('answered')")),
              QVariant(QStringLiteral("2")));
 
     // Only the host's own load starts the page's record afresh.
-    closer = new QTimer(this);
-    connect(closer, &QTimer::timeout, this, [&boxes] {
-        for (QWidget *widget : QApplication::topLevelWidgets()) {
-            auto *box = qobject_cast<QDialog *>(widget);
-            if (box && box->isVisible() &&
-                box->objectName() == QLatin1String("OruWebPageDialog")) {
-                ++boxes;
-                box->accept();
-            }
-        }
-    });
-    closer->start(20);
     evaluate(m_view->page(), QStringLiteral("sessionStorage.clear(); 1"));
     m_widget->reloadClouddisk();
     QTRY_COMPARE_WITH_TIMEOUT(boxes, 4, kLoadTimeoutMs);
     QTRY_COMPARE_WITH_TIMEOUT(m_view->title(), QStringLiteral("done 6"), kLoadTimeoutMs);
     QTest::qWait(kQuietMs);
-    delete closer;
+    delete reader;
     QCOMPARE(boxes, 4);
 }
 
