@@ -98,7 +98,7 @@ void OruTopDocumentGuard::hostLoadStarting(const QUrl &url)
 {
     m_hostLoad = {withoutFragment(url)};
     m_hostLoadRequested = false;
-    m_framesLoading = false;
+    m_documentCreated = false;
     m_redirectFrom.clear();
 }
 
@@ -119,9 +119,9 @@ QUrl OruTopDocumentGuard::hostLoadUrl() const
 
 OruTopDocumentGuard::HostRedirect OruTopDocumentGuard::judgeRedirect(const QUrl &url)
 {
-    // Once a frame of the host's document loads, the document is there: a
-    // "redirect" now is a script's move during the load, not the server's.
-    if (m_hostLoad.isEmpty() || m_framesLoading)
+    // Once the host's document is there, a "redirect" is a script's move
+    // during the load, not the server's.
+    if (m_hostLoad.isEmpty() || m_documentCreated)
         return HostRedirect::None;
     if (!isWebScheme(url)) {
         m_hostLoad.clear();
@@ -137,8 +137,28 @@ OruTopDocumentGuard::HostRedirect OruTopDocumentGuard::judgeRedirect(const QUrl 
 
 void OruTopDocumentGuard::subframeNavigating()
 {
-    m_framesLoading = true;
     m_documentHasFrames = true;
+}
+
+const char OruTopDocumentGuard::documentMark[] = "\x01oru-top-document-created";
+
+QWebEngineScript OruTopDocumentGuard::documentMarkScript()
+{
+    // In the host's own world: the page's scripts can neither silence it
+    // nor run before it. A page that writes the mark itself only makes a
+    // later redirect count as its own.
+    QWebEngineScript script;
+    script.setName(QStringLiteral("OruTopDocumentMark"));
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::ApplicationWorld);
+    script.setRunsOnSubFrames(false);
+    script.setSourceCode(QStringLiteral("console.log('\\x01oru-top-document-created');"));
+    return script;
+}
+
+void OruTopDocumentGuard::topDocumentCreated()
+{
+    m_documentCreated = true;
 }
 
 void OruTopDocumentGuard::topLoadFinished()

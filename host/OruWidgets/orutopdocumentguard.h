@@ -16,6 +16,7 @@
 #include <QString>
 #include <QUrl>
 #include <QWebEnginePage>
+#include <QWebEngineScript>
 #include <QWebEngineUrlRequestInterceptor>
 
 class OruWebPage;
@@ -46,8 +47,14 @@ public:
     // http(s)), or one to follow.
     enum class HostRedirect { None, Refused, Followed };
     HostRedirect judgeRedirect(const QUrl &url);
-    // A frame of the top document starts loading: the document is there.
+    // A frame of the top document starts loading.
     void subframeNavigating();
+    // The script that marks a new document of the top frame, and the mark it
+    // writes to the console as the document is created; the page hands the
+    // mark to topDocumentCreated() and keeps it from the console's lines.
+    static QWebEngineScript documentMarkScript();
+    static const char documentMark[];
+    void topDocumentCreated();
     // A load of the top frame finished (or failed): the host's ends once
     // its last request has gone out.
     void topLoadFinished();
@@ -112,7 +119,9 @@ private:
     QList<QUrl> m_hostLoad;
     // The request for the last address of m_hostLoad has gone out.
     bool m_hostLoadRequested = false;
-    bool m_framesLoading = false;
+    // A document of the top frame was created since the host's load
+    // started: a redirect from then on is no longer the server's.
+    bool m_documentCreated = false;
     // A frame of the document shown (or on its way) has loaded.
     bool m_documentHasFrames = false;
     // The address the last followed redirect came from, until its request

@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QWebChannel>
 #include <QWebEngineProfile>
+#include <QWebEngineScriptCollection>
 
 namespace {
 
@@ -63,6 +64,7 @@ OruWebPage::OruWebPage(QWebEngineProfile *profile, QObject *parent)
     connect(this, &QWebEnginePage::urlChanged, this, &OruWebPage::onUrlChanged);
     connect(m_guard, &OruTopDocumentGuard::frameLayoutRead, this, &OruWebPage::frameLayoutRead);
     insertNoLeavePageQuestionScript();
+    scripts().insert(OruTopDocumentGuard::documentMarkScript());
 #if QT_VERSION >= QT_VERSION_CHECK(5, 14, 0)
     setUrlRequestInterceptor(m_guard);
 #endif
@@ -238,5 +240,9 @@ void OruWebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level,
                                           const QString &message, int lineNumber,
                                           const QString &sourceID)
 {
+    if (message == QLatin1String(OruTopDocumentGuard::documentMark)) {
+        m_guard->topDocumentCreated();
+        return;
+    }
     emit consoleMessage(static_cast<int>(level), message, lineNumber, sourceID);
 }

@@ -140,9 +140,6 @@ void TestFileRequests::cleanupTestCase()
 
 void TestFileRequests::init()
 {
-    // Each case's refusal gets a box of its own: a page the host loads
-    // afresh has no run of boxes behind it.
-    m_widget->reloadClouddisk();
     // Each case starts with no hand-off behind it.
     OruDesktopHandOffs::forApplication()->forget();
     OruSettings::instance()->removeSetting(QStringLiteral("Courseware/ClouddiskPolicy"));
@@ -290,6 +287,9 @@ void TestFileRequests::requests()
     QFETCH(QStringList, eventually);
 
     Model::getInstance()->setMasterClassroom(master);
+    // Each case's refusal gets a box of its own: a page the host loads
+    // afresh has no run of boxes behind it.
+    m_widget->reloadClouddisk();
     call(slot, args);
     QCOMPARE(m_events, immediate);
 
