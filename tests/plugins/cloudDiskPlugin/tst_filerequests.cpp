@@ -480,6 +480,12 @@ void TestFileRequests::alertReachesPage()
 {
     OruWebView *webView = view();
     QVERIFY(webView);
+    // The table's cases loaded the page before: the document there now must
+    // not pass for the one loaded here.
+    bool renamed = false;
+    webView->page()->runJavaScript(QStringLiteral("document.title = 'replaced'; 1"),
+                                   [&renamed](const QVariant &) { renamed = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(renamed, 20000);
     webView->loadHtml(
         QUrl::fromLocalFile(QStringLiteral(TEST_DATA_DIR "/requests-page.html")).toString());
     QTRY_COMPARE_WITH_TIMEOUT(webView->title(), QStringLiteral("bridge ready"), 20000);
