@@ -287,9 +287,11 @@ void TestFileRequests::requests()
     QFETCH(QStringList, eventually);
 
     Model::getInstance()->setMasterClassroom(master);
-    // Each case's refusal gets a box of its own: a page the host loads
-    // afresh has no run of boxes behind it.
-    m_widget->reloadClouddisk();
+    // A case's refusal gets a box of its own when the host has loaded the
+    // page afresh: a new page has no run of boxes behind it.
+    const bool boxed = !immediate.filter(QStringLiteral("box:")).isEmpty();
+    if (boxed)
+        m_widget->reloadClouddisk();
     call(slot, args);
     QCOMPARE(m_events, immediate);
 
@@ -307,6 +309,9 @@ void TestFileRequests::requests()
             lines += line.contains(box.first) && line.contains(box.second) ? 1 : 0;
         QCOMPARE(lines, 2);
     }
+    // The page's load is over before the next test looks at the page.
+    if (boxed)
+        QTRY_VERIFY_WITH_TIMEOUT(view()->isLoadedFinished(), 20000);
 }
 
 void TestFileRequests::slides_data()
