@@ -159,6 +159,10 @@ QWebEngineScript OruTopDocumentGuard::documentMarkScript()
 void OruTopDocumentGuard::topDocumentCreated()
 {
     m_documentCreated = true;
+    // The new document's frames are not known until they are read.
+    ++m_documentSerial;
+    m_frames.clear();
+    m_layoutKnown = false;
 }
 
 void OruTopDocumentGuard::topLoadFinished()
@@ -229,6 +233,12 @@ void OruTopDocumentGuard::noteUserPointer()
 
 void OruTopDocumentGuard::findClickedFrame()
 {
+    // A click before the document's frames are known went to no frame and
+    // not to the top document either, until the answer says where.
+    if (!m_layoutKnown) {
+        m_inputFrame = QStringLiteral("unknown");
+        return;
+    }
     m_inputFrame.clear();
     const qreal zoom = m_page->zoomFactor();
     for (const FrameBox &frame : m_frames) {
@@ -264,9 +274,10 @@ void OruTopDocumentGuard::readFrameLayout()
         return;
     m_lastLayoutRead.start();
     const QPointer<OruTopDocumentGuard> self(this);
+    const quint64 serial = m_documentSerial;
     m_page->runJavaScript(QString::fromLatin1(frameLayoutSource),
-                          QWebEngineScript::ApplicationWorld, [self](const QVariant &result) {
-                              if (!self)
+                          QWebEngineScript::ApplicationWorld, [self, serial](const QVariant &result) {
+                              if (!self || self->m_documentSerial != serial)
                                   return;
                               QList<FrameBox> frames;
                               for (const QVariant &entry : result.toList()) {
@@ -280,6 +291,7 @@ void OruTopDocumentGuard::readFrameLayout()
                                                  box.at(4).toString()});
                               }
                               self->m_frames = frames;
+                              self->m_layoutKnown = true;
                               if (self->userActedWithin(userMoveWindowMs))
                                   self->findClickedFrame();
                               emit self->frameLayoutRead();
@@ -334,6 +346,16 @@ void OruTopDocumentGuard::refuse(const char *kind, const QString &text)
 }
 
 #if QT_VERSION >= QT_VERSION_CHECK(5, 14, 0)
+void OruTopDocumentGuard::refuseRequest(QWebEngineUrlRequestInfo &info)
+{
+    // A blocked request would replace the document with an error page;
+    // a redirect that acceptNavigationRequest() refuses leaves it as it is.
+    QUrl refused = info.requestUrl();
+    refused.setFragment(QStringLiteral("refused-top-navigation"));
+    m_refusedMove = refused;
+    info.redirect(refused);
+}
+
 void OruTopDocumentGuard::interceptRequest(QWebEngineUrlRequestInfo &info)
 {
     if (info.resourceType() != QWebEngineUrlRequestInfo::ResourceTypeMainFrame)
@@ -350,8 +372,16 @@ void OruTopDocumentGuard::interceptRequest(QWebEngineUrlRequestInfo &info)
         withoutFragment(url) == m_hostLoad.last()) {
         const QUrl from = m_redirectFrom;
         m_redirectFrom.clear();
-        if (hostStarted)
+        if (hostStarted) {
             m_page->hostRedirectFollowed(from, url);
+        } else if (!m_page->mayOpenInView(url)) {
+            // A script's move while the host's load was under way, let
+            // through as a redirect: judged now as the page's links are.
+            m_hostLoad.clear();
+            m_topNavigations.removeOne(withoutFragment(url));
+            refuseRequest(info);
+            return;
+        }
     }
     if (isKnownTopNavigation(url)) {
         // A step through the history names no initiator; the page judged
@@ -363,12 +393,7 @@ void OruTopDocumentGuard::interceptRequest(QWebEngineUrlRequestInfo &info)
             m_documentHasFrames = false;
             return;
         }
-        // A blocked request would replace the document with an error page;
-        // a redirect that acceptNavigationRequest() refuses leaves it as it is.
-        QUrl refused = url;
-        refused.setFragment(QStringLiteral("refused-top-navigation"));
-        m_refusedMove = refused;
-        info.redirect(refused);
+        refuseRequest(info);
         return;
     }
     // Not a navigation of the top frame the page let through: a download,

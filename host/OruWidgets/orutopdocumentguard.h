@@ -112,6 +112,10 @@ private:
     bool inputInFrameOf(const QString &origin) const;
     void findClickedFrame();
     void refuse(const char *kind, const QString &text);
+#if QT_VERSION >= QT_VERSION_CHECK(5, 14, 0)
+    // Turns a top-frame request aside so that the document stays.
+    void refuseRequest(QWebEngineUrlRequestInfo &info);
+#endif
 
     OruWebPage *m_page;
     // The host's load in the top frame and the addresses its redirects
@@ -138,6 +142,9 @@ private:
     QString m_inputFrame;
     QList<FrameBox> m_frames;
     QElapsedTimer m_lastLayoutRead;
+    // m_frames belong to the document shown; counts the top's documents.
+    bool m_layoutKnown = false;
+    quint64 m_documentSerial = 0;
     QPointF m_lastClick;
     bool m_rendererGone = false;
     OruPageLines m_lines;

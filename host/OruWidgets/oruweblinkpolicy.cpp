@@ -77,6 +77,22 @@ bool OruWebPage::handOff(const QUrl &url, const char *openingLine)
     return true;
 }
 
+bool OruWebPage::mayOpenInView(const QUrl &url)
+{
+    switch (decide(url, NavigationTypeRedirect)) {
+    case LinkDecision::Open:
+        return true;
+    case LinkDecision::Desktop:
+        handOff(url, "opening on the desktop:");
+        return false;
+    case LinkDecision::Drop:
+        qCInfo(lcWebView) << "stayed on" << m_homeUrl.toDisplayString() << "instead of opening"
+                          << url.toDisplayString();
+        return false;
+    }
+    return false;
+}
+
 bool OruWebPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)
 {
     // The engine would give an address it cannot show to the desktop by
@@ -124,7 +140,10 @@ bool OruWebPage::acceptNavigationRequest(const QUrl &url, NavigationType type, b
     case LinkDecision::Open:
         m_acceptedTopUrl = url;
         m_guard->topNavigationAccepted(url);
-        updateBridgeAccess(url);
+        // A redirect of the host's load gets the bridge once its request
+        // shows it is the server's (hostRedirectFollowed()).
+        if (!hostRedirect)
+            updateBridgeAccess(url);
         return true;
     case LinkDecision::Desktop:
         handOff(url, "opening on the desktop:");

@@ -180,6 +180,10 @@ private:
     // address that the page now follows (the guard has seen its request).
     void refuseHostRedirect(const QUrl &url);
     void hostRedirectFollowed(const QUrl &from, const QUrl &to);
+    // A move of the top to url that was let through as the server's redirect
+    // but is a script's: true when the link policy opens it in the view;
+    // otherwise it goes where the policy says (the desktop, or nowhere).
+    bool mayOpenInView(const QUrl &url);
     friend class OruTopDocumentGuard;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void onUrlChanged(const QUrl &url);
