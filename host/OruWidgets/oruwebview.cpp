@@ -135,10 +135,11 @@ OruWebView::OruWebView(QWidget *parent)
     : QWebEngineView(parent)
     , m_page(new OruWebPage(viewProfile(), this))
     , m_channel(new QWebChannel(this))
+    , m_alive(QSharedPointer<bool>::create(true))
 {
     setPage(m_page);
     m_page->setBridgeChannel(m_channel);
-    m_page->scripts().insert(bridgeScript());
+m_page->scripts().insert(bridgeScript());
 
     connect(m_page, &QWebEnginePage::loadStarted, this, &OruWebView::onLoadStarted);
     connect(m_page, &QWebEnginePage::loadFinished, this, &OruWebView::onLoadFinished);
@@ -146,6 +147,7 @@ OruWebView::OruWebView(QWidget *parent)
         m_loadedFinished = false;
         m_rendererGone = true;
     });
+
 #if QT_VERSION >= QT_VERSION_CHECK(6, 2, 0)
     connect(m_page, &QWebEnginePage::loadingChanged, this,
             [this](const QWebEngineLoadingInfo &info) {
@@ -161,6 +163,7 @@ OruWebView::OruWebView(QWidget *parent)
 
 OruWebView::~OruWebView()
 {
+    m_alive.reset();
     // The page may be inside the engine's call for one of its boxes; it must
     // outlive that call, so it leaves the view and goes once the call returns.
     if (m_page->hasOpenDialog()) {
@@ -191,6 +194,14 @@ void OruWebView::loadHtml(const QString &address)
     m_page->cancelDialog();
     m_page->setHomeUrl(url);
     load(url);
+}
+
+void OruWebView::resendScripts()
+{
+    const QList<QWebEngineScript> all = m_page->scripts().toList();
+    m_page->scripts().clear();
+    for (const QWebEngineScript &script : all)
+        m_page->scripts().insert(script);
 }
 
 bool OruWebView::event(QEvent *event)
@@ -249,12 +260,16 @@ void OruWebView::onLoadFinished(bool ok)
 #if QT_VERSION < QT_VERSION_CHECK(6, 2, 0)
 void OruWebView::readErrorPage(const QUrl &failedUrl)
 {
-    const QPointer<OruWebView> self(this);
+    // Not a QPointer: that one stays set until QObject's own destructor, so
+    // an answer that comes while the page goes with the view would reach a
+    // view that is no longer an OruWebView.
+    const QWeakPointer<bool> alive = m_alive;
+    OruWebView *const self = this;
     const quint64 serial = m_loadSerial;
     m_page->runJavaScript(QString::fromLatin1(errorPageCodeSource),
-                          [self, serial, failedUrl](const QVariant &result) {
+                          [alive, self, serial, failedUrl](const QVariant &result) {
                               // A later load, or the view gone, makes the answer moot.
-                              if (!self || self->m_loadSerial != serial)
+                              if (!alive.toStrongRef() || self->m_loadSerial != serial)
                                   return;
                               const QString name = result.toString();
                               // The engine's page for an error status without a document of
