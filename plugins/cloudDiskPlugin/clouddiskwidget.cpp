@@ -363,8 +363,8 @@ void CloudDiskWidget::timeOutSlot()
         // away as one that refuses.
         if (!loaded && m_reloadedByTimeOut) {
             m_reloadedByTimeOut = false;
-            m_retries->loadFailed(m_webView->webPage()->homeUrl(), QStringLiteral("no answer"),
-                                  0);
+            m_watch->probeBeforeAway(m_webView->webPage()->homeUrl());
+            return;
         }
     } else if (!loaded) {
         reloadWithSpinner();

@@ -130,6 +130,7 @@ bool CloudRendererWatch::boxLoopRuns()
 void CloudRendererWatch::loadStarting()
 {
     ++m_document;
+    m_awayUrl.clear();
     if (!m_goneReason.isEmpty()) {
         qCCloudDiskEvent("renderer",
                          {{QStringLiteral("action"), QStringLiteral("restarted")},
@@ -142,6 +143,7 @@ void CloudRendererWatch::loadStarting()
 void CloudRendererWatch::pageStartedLoad()
 {
     ++m_document;
+    m_awayUrl.clear();
     // A renderer that starts a load is not hung.
     if (m_answered)
         pageAnswered(QString());
@@ -188,10 +190,29 @@ void CloudRendererWatch::askForAnswer()
     });
 }
 
+void CloudRendererWatch::probeBeforeAway(const QUrl &url)
+{
+    m_awayUrl = url;
+    probeRenderer();
+    // No probe can be asked (the renderer went, or the page rests): nothing
+    // is known of the server.
+    if (!m_answered)
+        m_awayUrl.clear();
+}
+
 void CloudRendererWatch::pageAnswered(const QString &bridgeState)
 {
     const bool spinnerWasOurs = m_probeSpinner;
     stopProbe();
+    if (!m_awayUrl.isEmpty()) {
+        const QUrl url = m_awayUrl;
+        m_awayUrl.clear();
+        // The renderer answers, the load still does not: the server is away.
+        if (!m_page->showsLoadedPage()) {
+            m_retries->loadFailed(url, QStringLiteral("no answer"), 0);
+            return;
+        }
+    }
     // The spinner the probe put up goes again, unless a load still runs.
     if (spinnerWasOurs && m_webView->isLoadedFinished())
         m_page->stopWaiting();
@@ -315,6 +336,7 @@ void CloudRendererWatch::endHungRenderer()
         return;
     }
     stopProbe();
+    m_awayUrl.clear();
     ++m_hangVerdicts;
     const bool rest = m_hangVerdicts >= kVerdictsBeforeRest;
     qCInfo(lcCloudDisk) << kCloudDiskLogPrefix

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QSharedPointer>
 #include <QString>
+#include <QUrl>
 #include <QWebEnginePage>
 
 class CloudDiskWidget;
@@ -49,6 +50,9 @@ public:
     bool rendererGone() const;
     // Tells boxesClosed() once no box runs any more.
     void waitForBoxes();
+    // A load of url went unanswered: away if the renderer answers, the
+    // renderer's business if it does not.
+    void probeBeforeAway(const QUrl &url);
 
 signals:
     void boxesClosed();
@@ -94,6 +98,8 @@ private:
     bool m_resting;
     // The document without its bridge has been loaded again once.
     bool m_bridgeReloaded;
+    // The load that is away unless the renderer turns out hung.
+    QUrl m_awayUrl;
     // Why the renderer was ended by the watch, for the event lines.
     QString m_endReason;
     // Why the last renderer went; empty once a new one is loading.
