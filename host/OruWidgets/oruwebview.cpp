@@ -152,8 +152,11 @@ m_page->scripts().insert(bridgeScript());
     connect(m_page, &QWebEnginePage::loadingChanged, this,
             [this](const QWebEngineLoadingInfo &info) {
                 // An error status comes with the server's own document.
+                // A load that fails because its renderer went is no news of
+                // the server.
                 if (info.status() != QWebEngineLoadingInfo::LoadFailedStatus ||
-                    info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain)
+                    info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain ||
+                    m_rendererGone)
                     return;
                 qCInfo(lcWebView) << "could not load" << info.url() << info.errorString();
                 emit loadFailed(info.url(), info.errorString(), info.errorCode());
