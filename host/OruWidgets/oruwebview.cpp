@@ -33,7 +33,33 @@ const char bootstrapSource[] = R"JS(
             reject(new Error('web bridge unavailable'));
             return;
         }
-        new QWebChannel(qt.webChannelTransport, function (channel) {
+        // The transport is the page's, not the document's: an answer to a
+        // call of the document before can arrive in this one. Each
+        // document tags the ids of its calls and drops answers that carry
+        // another document's tag.
+        var transport = qt.webChannelTransport;
+        var tag = Math.random().toString(36).slice(2) + Date.now().toString(36) + ':';
+        var ownTransport = {
+            send: function (data) {
+                // The channel's client puts a call's numeric id last.
+                var at = data.lastIndexOf('"id":');
+                if (at >= 0 && /^"id":\d+\}$/.test(data.slice(at)))
+                    data = data.slice(0, at) + '"id":"' + tag + data.slice(at + 5, -1) + '"}';
+                transport.send(data);
+            }
+        };
+        transport.onmessage = function (message) {
+            var data = typeof message.data === 'string' ? JSON.parse(message.data) : message.data;
+            // 10: the answer to a call.
+            if (data.type === 10) {
+                if (typeof data.id !== 'string' || data.id.indexOf(tag) !== 0)
+                    return;
+                data.id = Number(data.id.slice(tag.length));
+            }
+            if (ownTransport.onmessage)
+                ownTransport.onmessage({data: data});
+        };
+        new QWebChannel(ownTransport, function (channel) {
             Object.keys(channel.objects).forEach(function (name) {
                 window[name] = channel.objects[name];
             });
