@@ -272,12 +272,13 @@ void Soak::noteRenderers()
     }
 }
 
-// The engine's renderers that still run (a zombie has ended).
+// The engine's renderers that still run: ours, and not a zombie.
 int Soak::renderersAlive() const
 {
     int alive = 0;
     for (const qint64 pid : m_rendererPids) {
-        if (pid == QCoreApplication::applicationPid())
+        // A pid the system has given to another program since is no renderer.
+        if (pid == QCoreApplication::applicationPid() || !RenderProcess::isOurDescendant(pid))
             continue;
         QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
         if (!stat.open(QIODevice::ReadOnly))
