@@ -79,18 +79,21 @@ bool OruWebPage::handOff(const QUrl &url, const char *openingLine)
 
 bool OruWebPage::mayOpenInView(const QUrl &url)
 {
-    switch (decide(url, NavigationTypeRedirect)) {
-    case LinkDecision::Open:
+    const LinkDecision decision = decide(url, NavigationTypeRedirect);
+    if (decision == LinkDecision::Open)
         return true;
-    case LinkDecision::Desktop:
-        handOff(url, "opening on the desktop:");
-        return false;
-    case LinkDecision::Drop:
-        qCInfo(lcWebView) << "stayed on" << m_homeUrl.toDisplayString() << "instead of opening"
-                          << url.toDisplayString();
-        return false;
-    }
+    sendElsewhere(url, decision);
     return false;
+}
+
+void OruWebPage::sendElsewhere(const QUrl &url, LinkDecision decision)
+{
+    if (decision == LinkDecision::Desktop) {
+        handOff(url, "opening on the desktop:");
+        return;
+    }
+    qCInfo(lcWebView) << "stayed on" << m_homeUrl.toDisplayString() << "instead of opening"
+                      << url.toDisplayString();
 }
 
 bool OruWebPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)
@@ -146,11 +149,8 @@ bool OruWebPage::acceptNavigationRequest(const QUrl &url, NavigationType type, b
             updateBridgeAccess(url);
         return true;
     case LinkDecision::Desktop:
-        handOff(url, "opening on the desktop:");
-        return false;
     case LinkDecision::Drop:
-        qCInfo(lcWebView) << "stayed on" << m_homeUrl.toDisplayString() << "instead of opening"
-                          << url.toDisplayString();
+        sendElsewhere(url, decision);
         return false;
     }
     return false;

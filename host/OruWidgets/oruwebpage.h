@@ -163,6 +163,8 @@ private:
     static int defaultPort(const QUrl &url);
     bool isEngineScheme(const QUrl &url) const;
     LinkDecision decide(const QUrl &url, NavigationType type) const;
+    // A link that does not open in the view: to the desktop, or dropped.
+    void sendElsewhere(const QUrl &url, LinkDecision decision);
     // The hand-off of a link the page's navigation or window led to; the
     // line says which.
     bool handOff(const QUrl &url, const char *openingLine);
