@@ -8,7 +8,7 @@
 // says instead what is missing and how to get a display.
 namespace HostDisplay {
 
-const int MissingExitCode = 6;
+const int MissingExitCode = 7;
 
 // False, with the reason in one line, when Qt's X11 platform would find no
 // display. Other platforms, and a platform named on the command line, are

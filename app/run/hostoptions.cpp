@@ -460,7 +460,9 @@ QString HostOptions::helpText(const QStringList &languages)
         "  3  time-out (--timeout)\n"
         "  4  the start or the run hung past --timeout (a line on stderr says where)\n"
         "  5  the event log or the host's log could not take a line\n"
-        "  6  no display to show the panel on (run it under xvfb-run -a)\n"
+        "  6  a plugin ended the host while loading or initialising (a line on stderr\n"
+        "     and in the log names the file)\n"
+        "  7  no display to show the panel on (run it under xvfb-run -a)\n"
         "Every end of a scripted run and every exit code but 0 says why on stderr, in one\n"
         "line.\n");
     return text;

@@ -91,7 +91,7 @@ void TestEndings::endsSayingWhy_data()
     QTest::newRow("every page loaded") << QStringList{"--exit-when-loaded"} << QStringList() << 0
                                        << "^classroom-host: every page has loaded$";
     QTest::newRow("no display") << QStringList{"--exit-when-loaded"}
-                                << QStringList{"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"} << 6
+                                << QStringList{"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"} << 7
                                 << "^classroom-host: no display to show the panel on "
                                    "\\(DISPLAY is not set\\); run it under xvfb-run -a, or "
                                    "through scripts/with-display from the source tree$";

@@ -6,7 +6,7 @@
 
 #include "clouddiskpagetest.h"
 #include "clouddiskwidget.h"
-#include "cloudpagerecovery.h"
+#include "cloudretryseries.h"
 #include "orusettings.h"
 #include "pageunreachablenotice.h"
 #include "testhttpserver.h"
@@ -308,7 +308,7 @@ void TestUnreachableNotice::countsDownWithTheRetries()
 
     QScopedPointer<CloudDiskWidget> page(new CloudDiskWidget(nullptr));
     page->resize(400, 300);
-    CloudPageRecovery *retries = page->findChild<CloudPageRecovery *>();
+    CloudRetrySeries *retries = page->findChild<CloudRetrySeries *>();
     PageUnreachableNotice *notice = page->findChild<PageUnreachableNotice *>();
     QVERIFY(retries && notice);
     // Pauses long enough that the first one is still counting when read.
@@ -321,7 +321,7 @@ void TestUnreachableNotice::countsDownWithTheRetries()
     QTRY_VERIFY_WITH_TIMEOUT(notice->isVisible() && retries->isRetryWaiting(), kLoadTimeout);
 
     QLabel *countdown = notice->findChild<QLabel *>(QStringLiteral("noticeCountdown"));
-    QVERIFY(retries->msUntilNextRetry() > 0);
+    QVERIFY(retries->nextRetryInMs() > 0);
     const int shown = shownSeconds(countdown->text());
     const qint64 waited = sinceLoad.elapsed();
     QVERIFY2(
@@ -329,7 +329,7 @@ void TestUnreachableNotice::countsDownWithTheRetries()
         qPrintable(countdown->text()));
     // The first pause, 2 s, a thousand times over, counted down from the
     // failure, which came after the load began.
-    const int pauseSeconds = CloudPageRecovery::retryPauseMs(1);
+    const int pauseSeconds = CloudRetrySeries::retryPauseMs(1);
     QVERIFY2(
         shown <= pauseSeconds && shown >= pauseSeconds - waited / 1000 - 1,
         qPrintable(QStringLiteral("%1 shown, %2 ms after the load began").arg(shown).arg(waited)));
@@ -338,7 +338,7 @@ void TestUnreachableNotice::countsDownWithTheRetries()
     QTest::mouseClick(notice->findChild<QPushButton *>(QStringLiteral("noticeRetry")),
                       Qt::LeftButton);
     QVERIFY(!retries->isRetryWaiting());
-    QCOMPARE(retries->msUntilNextRetry(), -1);
+    QCOMPARE(retries->nextRetryInMs(), -1);
     QCOMPARE(countdown->text(), QString::fromUtf8("Trying again now…"));
     // Once that try has failed too, the series counts down again.
     QTRY_VERIFY_WITH_TIMEOUT(retries->isRetryWaiting(), kLoadTimeout);
