@@ -317,6 +317,22 @@
         <source>It tries again by itself. Trying again in %1 s</source>
         <translation>会自动重试。%1 秒后重试</translation>
     </message>
+    <message>
+        <source>the page does not respond</source>
+        <translation>页面没有响应</translation>
+    </message>
+    <message>
+        <source>the server did not answer in time</source>
+        <translation>服务器没有及时响应</translation>
+    </message>
+    <message>
+        <source>the page did not connect to the classroom</source>
+        <translation>页面没有连接到课堂</translation>
+    </message>
+    <message>
+        <source>The cloud disk page does not respond</source>
+        <translation>云盘页面没有响应</translation>
+    </message>
 </context>
 <context>
     <name>ReceivedEvents</name>

@@ -3,6 +3,7 @@
 #include "densitypixmap.h"
 
 #include <QColor>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QLabel>
 #include <QPainter>
@@ -32,7 +33,7 @@ const char kNoticeStyle[] =
     "QPushButton#noticeRetry:hover {color: #ffffff; background: #00784b; border-color: #00784b;}"
     "QPushButton#noticeRetry:disabled {color: #bfc1c7; border-color: #bfc1c7;}";
 
-enum class Failure { NoAnswer, Unreachable, NotFound, ServerFault, Refused };
+enum class Failure { NoAnswer, Unreachable, NotFound, ServerFault, Refused, Unresponsive };
 
 struct KnownError
 {
@@ -73,6 +74,12 @@ const KnownError kKnownErrors[] = {
      QT_TRANSLATE_NOOP("PageUnreachableNotice", "the network changed")},
     {"ERR_SSL_PROTOCOL_ERROR", Failure::Unreachable,
      QT_TRANSLATE_NOOP("PageUnreachableNotice", "no secure connection could be made")},
+    // The page widget's own names for a load that never answered and a
+    // document that never reached its bridge.
+    {"no answer", Failure::NoAnswer,
+     QT_TRANSLATE_NOOP("PageUnreachableNotice", "the server did not answer in time")},
+    {"no bridge", Failure::Unreachable,
+     QT_TRANSLATE_NOOP("PageUnreachableNotice", "the page did not connect to the classroom")},
     {"ERR_UNSAFE_PORT", Failure::Refused,
      QT_TRANSLATE_NOOP("PageUnreachableNotice", "the address uses a port that is not allowed")},
 };
@@ -102,6 +109,10 @@ Failure failureOf(const QString &engineError, int httpStatus)
         return Failure::ServerFault;
     if (httpStatus >= 400)
         return Failure::Refused;
+    // A page that hangs on every load comes with its words already given.
+    if (engineError ==
+        QCoreApplication::translate("PageUnreachableNotice", "the page does not respond"))
+        return Failure::Unresponsive;
     const KnownError *known = knownError(engineError);
     return known ? known->kind : Failure::Unreachable;
 }
@@ -241,6 +252,9 @@ void PageUnreachableNotice::updateTexts()
         break;
     case Failure::Refused:
         message = tr("The school's cloud disk does not show this page");
+        break;
+    case Failure::Unresponsive:
+        message = tr("The cloud disk page does not respond");
         break;
     }
     setLabelText(m_message, message);

@@ -191,6 +191,14 @@ void TestUnreachableNotice::saysWhatHappened_data()
                                   << "net::ERR_BLOCKED_BY_CLIENT" << 0
                                   << "The school's cloud disk cannot be reached"
                                   << "Details: net::ERR_BLOCKED_BY_CLIENT";
+    QTest::newRow("no answer in time")
+        << "en"
+        << "no answer" << 0 << "The school's cloud disk does not answer"
+        << "Details: the server did not answer in time (no answer)";
+    QTest::newRow("hangs every time")
+        << "en"
+        << "the page does not respond" << 0 << "The cloud disk page does not respond"
+        << "Details: the page does not respond";
     QTest::newRow("404") << "en"
                          << "" << 404 << "The cloud disk page was not found on the school's server"
                          << "Details: the server answered with status 404";
