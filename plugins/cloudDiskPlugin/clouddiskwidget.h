@@ -30,6 +30,14 @@ public:
     void checkLoadFinish();
     bool isFolderListEmpty() const;
     void emitAlertSystem(QString text);
+    // While held, a load asked for waits (the address already asked of the
+    // core engine) until the loads are let go; the last one asked for wins.
+    void setLoadsHeld(bool held);
+    // Gives the page's renderer back while the page is not shown; the next
+    // show loads it afresh. False where the engine cannot (Qt before 5.14)
+    // or the page is shown.
+    bool discardPage();
+    bool isDiscarded() const;
 
 signals:
     void pptShowRequested(QString pptId, QString pptName, QSize pptSize, int totalPage);
@@ -95,6 +103,9 @@ private:
     CloudPageRecovery *m_recovery;
     PageUnreachableNotice *m_notice;
     bool m_folderListEmpty;
+    bool m_loadsHeld;
+    QString m_heldAddress;
+    bool m_discarded;
 };
 
 #endif // CLOUDDISKWIDGET_H
