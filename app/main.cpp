@@ -264,6 +264,7 @@ int main(int argc, char **argv)
     QObject::connect(&managerSignals, &ManagerSignals::hideRequested, &panelHost, &PanelHost::hide);
 
     ScriptedRun run(&panelHost, &events);
+    run.setHostWindow(&window);
     if (options.hasExitTitle)
         run.setExitTitle(options.exitOnTitle);
     if (options.exitWhenLoaded)

@@ -28,6 +28,8 @@ public:
     // Adds the queued lines now.
     void flush();
 
+    // Lines waiting for the next batch.
+    int queuedCount() const { return int(m_queued.size()); }
     // Lines no longer kept.
     int earlierCount() const { return m_earlier; }
 

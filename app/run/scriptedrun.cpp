@@ -2,17 +2,37 @@
 
 #include "eventlog.h"
 #include "hostlogging.h"
+#include "hostwindow.h"
+#include "messagelog.h"
 #include "panelhost.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QPixmap>
 #include <QTimer>
 #include <QWidget>
+
+#include <chrono>
+#include <cstdio>
 
 namespace {
 // Time for a page's script to fill the page after its load has finished and
 // for the renderer to deliver the frame.
 const int kSettleMs = 1200;
+// A window that is not on screen never paints its list.
+const int kPaintWaitMs = 2000;
+const char kEndClockVariable[] = "CLASSROOM_END_CLOCK";
+
+void printEndClock()
+{
+    if (!qEnvironmentVariableIsSet(kEndClockVariable))
+        return;
+    const auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
+    const double ms =
+        double(std::chrono::duration_cast<std::chrono::microseconds>(sinceEpoch).count()) / 1000;
+    std::printf("end-clock %.3f\n", ms);
+    std::fflush(stdout);
+}
 } // namespace
 
 ScriptedRun::ScriptedRun(PanelHost *panelHost, EventLog *log, QObject *parent)
@@ -46,6 +66,11 @@ void ScriptedRun::setExitWhenLoaded()
     m_exitWhenLoaded = true;
 }
 
+void ScriptedRun::setHostWindow(HostWindow *window)
+{
+    m_window = window;
+}
+
 void ScriptedRun::finish(const QString &reason, int exitCode)
 {
     if (m_finished)
@@ -59,7 +84,27 @@ void ScriptedRun::finish(const QString &reason, int exitCode)
 void ScriptedRun::onTitleChanged(const QString &title)
 {
     if (m_hasExitTitle && title == m_exitTitle)
-        finishAfterQueuedWork(QStringLiteral("title"));
+        finishWhenShownAndWritten(QStringLiteral("title"));
+}
+
+void ScriptedRun::finishWhenShownAndWritten(const QString &reason)
+{
+    // The page's requests were the last work queued before its title.
+    QTimer::singleShot(0, this, [this, reason] {
+        QTimer::singleShot(0, this, [this, reason] {
+            if (m_window)
+                m_window->showQueuedEvents();
+            QElapsedTimer waited;
+            waited.start();
+            while (m_window && !m_window->listPainted() && waited.elapsed() < kPaintWaitMs)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            // Both wait until their files hold every line so far.
+            MessageLog::writeFailed();
+            m_log->writeFailed();
+            printEndClock();
+            finish(reason, 0);
+        });
+    });
 }
 
 void ScriptedRun::finishAfterQueuedWork(const QString &reason)

@@ -5,11 +5,15 @@
 #include <QString>
 
 class EventLog;
+class HostWindow;
 class PanelHost;
 
 // Ends a scripted run: when a page's title becomes the awaited text, when
 // the time is up, once every page has loaded, or once the panel's screenshot
-// is saved.
+// is saved. A run ended by the title ends once what the host received is in
+// its log files and painted in the window's list; with CLASSROOM_END_CLOCK
+// set it prints "end-clock <ms since the epoch>" on standard output at that
+// point, the end of the benchmark's road and payload clocks.
 class ScriptedRun : public QObject
 {
     Q_OBJECT
@@ -20,6 +24,8 @@ public:
     void setTimeout(int milliseconds);
     void setScreenshotFile(const QString &fileName);
     void setExitWhenLoaded();
+    // The window whose list must have painted what was received.
+    void setHostWindow(HostWindow *window);
 
     // Records the quit event and leaves the event loop with this exit code.
     void finish(const QString &reason, int exitCode);
@@ -32,9 +38,12 @@ private:
     void saveScreenshot();
     // Work already queued (a deferred EDB opening, say) runs first.
     void finishAfterQueuedWork(const QString &reason);
+    // Then once the window's list has painted and the logs are written.
+    void finishWhenShownAndWritten(const QString &reason);
 
     PanelHost *m_panelHost;
     EventLog *m_log;
+    HostWindow *m_window = nullptr;
     bool m_hasExitTitle = false;
     QString m_exitTitle;
     bool m_exitWhenLoaded = false;

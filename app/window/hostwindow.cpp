@@ -55,6 +55,25 @@ void HostWindow::setUpControls()
     m_ui->receivedList->setModel(m_received);
     connect(m_received, &ReceivedEvents::batchAdded, m_ui->receivedList,
             &QAbstractItemView::scrollToBottom);
+    connect(m_received, &ReceivedEvents::batchAdded, this, [this] { ++m_batches; });
+    m_ui->receivedList->viewport()->installEventFilter(this);
+}
+
+void HostWindow::showQueuedEvents()
+{
+    m_received->flush();
+}
+
+bool HostWindow::listPainted() const
+{
+    return m_received->queuedCount() == 0 && m_paintedBatches == m_batches;
+}
+
+bool HostWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Paint && watched == m_ui->receivedList->viewport())
+        m_paintedBatches = m_batches;
+    return QWidget::eventFilter(watched, event);
 }
 
 void HostWindow::syncControls()

@@ -27,6 +27,10 @@ public:
     void setPanelHost(PanelHost *panelHost);
     // Shows the current classroom state in the controls.
     void syncControls();
+    // Adds the list's queued lines now, without waiting for the batch.
+    void showQueuedEvents();
+    // True once the list has painted every line it was given.
+    bool listPainted() const;
 
 public slots:
     // Queued for the list's next batch, with the time it arrived.
@@ -35,6 +39,7 @@ public slots:
 
 protected:
     void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void setUpControls();
@@ -47,6 +52,9 @@ private:
     ReceivedEvents *m_received;
     qint64 m_timeSecond = -1;
     QString m_time;
+    // Batches added to the list, and how many of them its last paint showed.
+    int m_batches = 0;
+    int m_paintedBatches = 0;
 };
 
 #endif // HOSTWINDOW_H
