@@ -258,6 +258,7 @@ int main(int argc, char **argv)
 
     HostWindow window(&language);
     QObject::connect(&events, &EventLog::summarized, &window, &HostWindow::addSummary);
+    QObject::connect(&events, &EventLog::signalShown, &window, &HostWindow::addSignal);
     PanelHost panelHost(manager, &window, &events);
     window.setPanelHost(&panelHost);
     HostRecording::recordManagerSignals(&managerSignals, &events);

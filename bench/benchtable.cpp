@@ -691,10 +691,17 @@ void printRelayRow(const Table &table)
     std::map<QString, double> r = keyValues(table.inProcess.at(QStringLiteral("relay")));
     const double relayNs = r[QStringLiteral("relay_ns")];
     const double relayBaseNs = r[QStringLiteral("relay_baseline_ns")];
-    const double ratio = relayBaseNs > 0 ? relayNs / relayBaseNs : 0;
-    printRow({QStringLiteral("Relay (widget signal to manager signal)"),
+    // The median of the rounds' own ratios, as for the rows above.
+    const double ratio = r[QStringLiteral("relay_ratio")];
+    printRow({QStringLiteral("Relay (widget signal to manager signal, %1 rounds)")
+                  .arg(int(r[QStringLiteral("relay_rounds")])),
               number(relayNs) + QStringLiteral(" ns"), number(relayBaseNs) + QStringLiteral(" ns"),
-              number(ratio, 2), kNone, kNone, QStringLiteral("≤ 4.00"),
+              number(ratio, 2),
+              QStringLiteral("%1–%2").arg(number(r[QStringLiteral("relay_ratio_q1")], 2),
+                                          number(r[QStringLiteral("relay_ratio_q3")], 2)),
+              QStringLiteral("%1 → %2").arg(number(r[QStringLiteral("relay_load_start")], 2),
+                                            number(r[QStringLiteral("relay_load_end")], 2)),
+              QStringLiteral("≤ 4.00"),
               ratio <= 4 ? QStringLiteral("met") : QStringLiteral("above target")});
     verdict(QStringLiteral("relay"), ratio <= 4);
 }

@@ -49,7 +49,7 @@
 namespace {
 
 const int kRelayCalls = 200000;
-const int kRelayRounds = 7;
+const int kRelayRounds = 20;
 const int kChurnCycles = 200;
 const int kLoadWaitMs = 10000;
 const int kRequestCalls = 20000;
@@ -68,6 +68,13 @@ double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     return values.empty() ? 0 : values.at(values.size() / 2);
+}
+
+// The last minute's load of the machine.
+QByteArray loadNow()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().split(' ').value(0) : QByteArray("?");
 }
 
 // Chromium's renderer processes that descend from this process.
@@ -109,7 +116,8 @@ int relay()
         [&received](const QString &, const QString &, const QString &) { ++received; });
     const QString id = QStringLiteral("p1"), name = QStringLiteral("Book.pdf"),
                   url = QStringLiteral("pdf/p1.pdf");
-    std::vector<double> ours, baseline;
+    std::vector<double> ours, baseline, ratios;
+    const QByteArray loadBefore = loadNow();
     QElapsedTimer timer;
     // Alternating rounds after a warm-up one, so that drift hits both alike.
     for (int round = 0; round <= kRelayRounds; ++round) {
@@ -124,12 +132,18 @@ int relay()
         if (round > 0) {
             ours.push_back(oursNs);
             baseline.push_back(bareNs);
+            ratios.push_back(bareNs > 0 ? oursNs / bareNs : 0);
         }
     }
     if (received != 2 * kRelayCalls * (kRelayRounds + 1))
         return 1;
-    std::printf("relay_ns %.1f\nrelay_baseline_ns %.1f\nrelay_rounds %d\n", median(ours),
-                median(baseline), kRelayRounds);
+    std::sort(ratios.begin(), ratios.end());
+    std::printf("relay_ns %.1f\nrelay_baseline_ns %.1f\nrelay_rounds %d\nrelay_ratio %.3f\n"
+                "relay_ratio_q1 %.3f\nrelay_ratio_q3 %.3f\nrelay_load_start %s\n"
+                "relay_load_end %s\n",
+                median(ours), median(baseline), kRelayRounds, median(ratios),
+                ratios.at(ratios.size() / 4), ratios.at(ratios.size() * 3 / 4),
+                loadBefore.constData(), loadNow().constData());
     manager.destroyCloudDisk();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return 0;
@@ -357,6 +371,7 @@ int hostParts(const char *name, const char *unit, double (*measure)(CloudWebBrid
     HostWindow window(&language);
     window.show();
     QObject::connect(&events, &EventLog::summarized, &window, &HostWindow::addSummary);
+    QObject::connect(&events, &EventLog::signalShown, &window, &HostWindow::addSignal);
     print("window");
     EventLog fileEvents;
     if (!nowhere.isEmpty()) {
@@ -366,6 +381,7 @@ int hostParts(const char *name, const char *unit, double (*measure)(CloudWebBrid
             return 1;
         HostRecording::recordManagerSignals(&managerSignals, &fileEvents);
         QObject::connect(&fileEvents, &EventLog::summarized, &window, &HostWindow::addSummary);
+        QObject::connect(&fileEvents, &EventLog::signalShown, &window, &HostWindow::addSignal);
         print("files");
     }
     qInstallMessageHandler(dropInfo);

@@ -176,13 +176,22 @@ void HostWindow::addEvent(const QJsonObject &event)
     addSummary(EventSummary::summary(event));
 }
 
-void HostWindow::addSummary(const QString &summary)
+const QString &HostWindow::timeNow()
 {
-    // One time text a second, shared by that second's lines.
     const qint64 second = QDateTime::currentMSecsSinceEpoch() / 1000;
     if (second != m_timeSecond) {
         m_timeSecond = second;
         m_time = LocalClock::timeOfDay();
     }
-    m_received->append(m_time, summary);
+    return m_time;
+}
+
+void HostWindow::addSummary(const QString &summary)
+{
+    m_received->append(timeNow(), summary);
+}
+
+void HostWindow::addSignal(const ShownSignal &signal)
+{
+    m_received->append(timeNow(), signal);
 }

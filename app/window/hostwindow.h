@@ -1,6 +1,8 @@
 #ifndef HOSTWINDOW_H
 #define HOSTWINDOW_H
 
+#include "shownsignal.h"
+
 #include <QJsonObject>
 #include <QWidget>
 
@@ -36,6 +38,8 @@ public slots:
     // Queued for the list's next batch, with the time it arrived.
     void addEvent(const QJsonObject &event);
     void addSummary(const QString &summary);
+    // A manager signal's line, put together only when the list shows it.
+    void addSignal(const ShownSignal &signal);
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -45,6 +49,9 @@ private:
     void setUpControls();
     void connectControls();
     void applyPolicy();
+
+    // One time text a second, shared by that second's lines.
+    const QString &timeNow();
 
     std::unique_ptr<Ui::HostWindow> m_ui;
     UiLanguage *m_language;

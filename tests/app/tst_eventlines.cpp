@@ -178,6 +178,11 @@ void TestEventLines::signalLineFromItsArguments()
     QVariantList values;
     QSignalSpy recorded(&m_log, &EventLog::recorded);
     QSignalSpy summarized(&m_log, &EventLog::summarized);
+    // A signal's line for the window is made only when the list shows it.
+    QStringList shown;
+    const QMetaObject::Connection shownLines = connect(
+        &m_log, &EventLog::signalShown, this,
+        [&shown](const ShownSignal &signal) { shown.append(signal.text()); });
     newLines();
     switch (kind) {
     case 0:
@@ -214,9 +219,10 @@ void TestEventLines::signalLineFromItsArguments()
     QCOMPARE(recorded.count(), 2);
     QCOMPARE(recorded.at(0).at(0).toJsonObject(), event);
     QCOMPARE(recorded.at(1).at(0).toJsonObject(), event);
-    QCOMPARE(summarized.count(), 2);
+    disconnect(shownLines);
+    QCOMPARE(shown, QStringList{EventSummary::summary(event)});
+    QCOMPARE(summarized.count(), 1);
     QCOMPARE(summarized.at(0).at(0).toString(), EventSummary::summary(event));
-    QCOMPARE(summarized.at(1).at(0).toString(), EventSummary::summary(event));
 }
 
 void TestEventLines::generalRecordPutsTheKindFirst()
