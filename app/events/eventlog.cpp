@@ -63,7 +63,9 @@ ShownSignal::Value EventLog::Arg::kept() const
     ShownSignal::Value value;
     switch (m_kind) {
     case Text:
-        value.text = *m_text;
+        // The list never shows more of a text than this, and must not keep
+        // an 8 MB one alive for that; a usual text is only shared.
+        value.text = EventSummary::shortened(*m_text);
         break;
     case Number:
         value.kind = ShownSignal::Value::Number;
