@@ -9,6 +9,7 @@
 
 #include <QBrush>
 #include <QColor>
+#include <QHideEvent>
 #include <qdrawutil.h>
 #include <QLocale>
 #include <QMargins>
@@ -20,7 +21,6 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
-#include <QHideEvent>
 #include <QVBoxLayout>
 
 namespace {

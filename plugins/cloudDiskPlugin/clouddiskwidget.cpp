@@ -181,11 +181,6 @@ bool CloudDiskWidget::discardPage()
 #endif
 }
 
-bool CloudDiskWidget::isDiscarded() const
-{
-    return m_discarded;
-}
-
 void CloudDiskWidget::refreshWebpage()
 {
     qCInfo(lcCloudDisk) << loadStateLine(*m_webView);

@@ -37,7 +37,6 @@ public:
     // show loads it afresh. False where the engine cannot (Qt before 5.14)
     // or the page is shown.
     bool discardPage();
-    bool isDiscarded() const;
 
 signals:
     void pptShowRequested(QString pptId, QString pptName, QSize pptSize, int totalPage);
