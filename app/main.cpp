@@ -10,6 +10,7 @@
 #include "messagelog.h"
 #include "panelhost.h"
 #include "scriptedrun.h"
+#include "pluginexitguard.h"
 #include "startwatchdog.h"
 #include "uilanguage.h"
 #include "webprofile.h"
@@ -233,6 +234,9 @@ int main(int argc, char **argv)
     DesktopLinks desktopLinks(&events, !options.isScripted());
 
     ExtensionSystem::PluginManager pluginManager;
+    PluginExitGuard::install(options.logFile.isEmpty());
+    QObject::connect(&pluginManager, &ExtensionSystem::PluginManager::pluginCodeRunning,
+                     &PluginExitGuard::setRunning);
     const QString pluginDir = options.pluginDir.isEmpty() ? HostPaths::pluginDir()
                                                           : options.pluginDir;
     watchdog.setPhase(

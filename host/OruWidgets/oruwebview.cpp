@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFile>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QVariant>
 #include <QWebChannel>
@@ -33,7 +34,33 @@ const char bootstrapSource[] = R"JS(
             reject(new Error('web bridge unavailable'));
             return;
         }
-        new QWebChannel(qt.webChannelTransport, function (channel) {
+        // The transport is the page's, not the document's: an answer to a
+        // call of the document before can arrive in this one. Each
+        // document tags the ids of its calls and drops answers that carry
+        // another document's tag.
+        var transport = qt.webChannelTransport;
+        var tag = Math.random().toString(36).slice(2) + Date.now().toString(36) + ':';
+        var ownTransport = {
+            send: function (data) {
+                // The channel's client puts a call's numeric id last.
+                var at = data.lastIndexOf('"id":');
+                if (at >= 0 && /^"id":\d+\}$/.test(data.slice(at)))
+                    data = data.slice(0, at) + '"id":"' + tag + data.slice(at + 5, -1) + '"}';
+                transport.send(data);
+            }
+        };
+        transport.onmessage = function (message) {
+            var data = typeof message.data === 'string' ? JSON.parse(message.data) : message.data;
+            // 10: the answer to a call.
+            if (data.type === 10) {
+                if (typeof data.id !== 'string' || data.id.indexOf(tag) !== 0)
+                    return;
+                data.id = Number(data.id.slice(tag.length));
+            }
+            if (ownTransport.onmessage)
+                ownTransport.onmessage({data: data});
+        };
+        new QWebChannel(ownTransport, function (channel) {
             Object.keys(channel.objects).forEach(function (name) {
                 window[name] = channel.objects[name];
             });
@@ -135,23 +162,33 @@ OruWebView::OruWebView(QWidget *parent)
     : QWebEngineView(parent)
     , m_page(new OruWebPage(viewProfile(), this))
     , m_channel(new QWebChannel(this))
+    , m_alive(QSharedPointer<bool>::create(true))
 {
     setPage(m_page);
     m_page->setBridgeChannel(m_channel);
-    m_page->scripts().insert(bridgeScript());
+m_page->scripts().insert(bridgeScript());
 
     connect(m_page, &QWebEnginePage::loadStarted, this, &OruWebView::onLoadStarted);
     connect(m_page, &QWebEnginePage::loadFinished, this, &OruWebView::onLoadFinished);
+    // A host load the server sent off the web: nothing new is shown, as when
+    // the server is away.
+    connect(m_page, &OruWebPage::hostLoadRefused, this, [this](const QUrl &url) {
+        emit loadFailed(url, QStringLiteral("net::ERR_UNSAFE_REDIRECT"), -311);
+    });
     connect(m_page, &QWebEnginePage::renderProcessTerminated, this, [this] {
         m_loadedFinished = false;
         m_rendererGone = true;
     });
+
 #if QT_VERSION >= QT_VERSION_CHECK(6, 2, 0)
     connect(m_page, &QWebEnginePage::loadingChanged, this,
             [this](const QWebEngineLoadingInfo &info) {
                 // An error status comes with the server's own document.
+                // A load that fails because its renderer went is no news of
+                // the server.
                 if (info.status() != QWebEngineLoadingInfo::LoadFailedStatus ||
-                    info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain)
+                    info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain ||
+                    m_rendererGone)
                     return;
                 qCInfo(lcWebView) << "could not load" << info.url() << info.errorString();
                 emit loadFailed(info.url(), info.errorString(), info.errorCode());
@@ -161,6 +198,7 @@ OruWebView::OruWebView(QWidget *parent)
 
 OruWebView::~OruWebView()
 {
+    m_alive.reset();
     // The page may be inside the engine's call for one of its boxes; it must
     // outlive that call, so it leaves the view and goes once the call returns.
     if (m_page->hasOpenDialog()) {
@@ -186,11 +224,15 @@ void OruWebView::registerObject(OruWebBridge *object, const QString &name)
 
 void OruWebView::loadHtml(const QString &address)
 {
-    const QUrl url = QUrl::fromUserInput(address);
-    // The engine holds a new load until the document's script runs again.
-    m_page->cancelDialog();
-    m_page->setHomeUrl(url);
-    load(url);
+    m_page->loadFromHost(QUrl::fromUserInput(address));
+}
+
+void OruWebView::resendScripts()
+{
+    const QList<QWebEngineScript> all = m_page->scripts().toList();
+    m_page->scripts().clear();
+    for (const QWebEngineScript &script : all)
+        m_page->scripts().insert(script);
 }
 
 bool OruWebView::event(QEvent *event)
@@ -209,6 +251,15 @@ bool OruWebView::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
     case QEvent::MouseButtonPress:
+        if (watched->isWidgetType()) {
+            auto *widget = static_cast<QWidget *>(watched);
+            m_page->noteUserClick(
+                widget->mapTo(this, static_cast<QMouseEvent *>(event)->pos()));
+        }
+        break;
+    case QEvent::MouseMove:
+        m_page->noteUserPointer();
+        break;
     case QEvent::KeyPress:
     case QEvent::TouchBegin:
         m_page->noteUserInput();
@@ -249,12 +300,16 @@ void OruWebView::onLoadFinished(bool ok)
 #if QT_VERSION < QT_VERSION_CHECK(6, 2, 0)
 void OruWebView::readErrorPage(const QUrl &failedUrl)
 {
-    const QPointer<OruWebView> self(this);
+    // Not a QPointer: that one stays set until QObject's own destructor, so
+    // an answer that comes while the page goes with the view would reach a
+    // view that is no longer an OruWebView.
+    const QWeakPointer<bool> alive = m_alive;
+    OruWebView *const self = this;
     const quint64 serial = m_loadSerial;
     m_page->runJavaScript(QString::fromLatin1(errorPageCodeSource),
-                          [self, serial, failedUrl](const QVariant &result) {
+                          [alive, self, serial, failedUrl](const QVariant &result) {
                               // A later load, or the view gone, makes the answer moot.
-                              if (!self || self->m_loadSerial != serial)
+                              if (!alive.toStrongRef() || self->m_loadSerial != serial)
                                   return;
                               const QString name = result.toString();
                               // The engine's page for an error status without a document of

@@ -112,8 +112,10 @@ private:
 // the fields are anything a QJsonObject is made from.
 #define qCCloudDiskEvent(kind, ...) \
     qCWarning(lcCloudDisk).noquote().nospace() \
-        << (kind) << ' ' \
-        << QString::fromUtf8( \
-               QJsonDocument(QJsonObject(__VA_ARGS__)).toJson(QJsonDocument::Compact))
+        << (kind) << ' ' << cloudDiskEventText(QJsonObject(__VA_ARGS__))
+
+// The compact JSON text of an event's fields, with the C1 and bidi controls
+// a page may have put into them escaped as well (JSON escapes only C0).
+QString cloudDiskEventText(const QJsonObject &fields);
 
 #endif // CLOUDDISKLOG_H
