@@ -267,12 +267,14 @@ int main(int argc, char **argv)
 
     HostWindow window(&language);
     QObject::connect(&events, &EventLog::summarized, &window, &HostWindow::addSummary);
+    QObject::connect(&events, &EventLog::signalShown, &window, &HostWindow::addSignal);
     PanelHost panelHost(manager, &window, &events);
     window.setPanelHost(&panelHost);
     HostRecording::recordManagerSignals(&managerSignals, &events);
     QObject::connect(&managerSignals, &ManagerSignals::hideRequested, &panelHost, &PanelHost::hide);
 
     ScriptedRun run(&panelHost, &events);
+    run.setHostWindow(&window);
     if (options.hasExitTitle)
         run.setExitTitle(options.exitOnTitle);
     if (options.exitWhenLoaded)

@@ -1,3 +1,5 @@
+// The bare channel object's slots: empty, so that the baseline and the relay
+// figure measure only the channel and the signal hop.
 #include "barechannelobject.h"
 
 void BareChannelObject::getPptId(QString, QString, QString, QString, QString) { }

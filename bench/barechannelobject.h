@@ -1,3 +1,5 @@
+// The bare engine's stand-in for the cloud disk bridge, for bench-baseline
+// and bench-inprocess relay.
 #ifndef BARECHANNELOBJECT_H
 #define BARECHANNELOBJECT_H
 

@@ -7,7 +7,8 @@
 // type=4 ("My CloudDisk"), the ones before it type=5, 6, ..., the first
 // shown (with two views "Company CloudDisk", as in the host). Prints the page's
 // "bench-result" console lines to standard output and quits when a page's
-// title becomes "bench-done"; with exit-when-loaded it prints "bench-loaded"
+// title becomes "bench-done", printing "end-clock <ms since the epoch>" then;
+// the profile is a fresh one in memory, as the host's; with exit-when-loaded it prints "bench-loaded"
 // and quits after the work queued when every view had loaded, as the host
 // records its "quit".
 #include "barechannelobject.h"
@@ -24,6 +25,7 @@
 #include <QWebEngineScriptCollection>
 #include <QWebEngineView>
 
+#include <chrono>
 #include <cstdio>
 
 namespace {
@@ -86,18 +88,30 @@ int main(int argc, char **argv)
     QTabWidget window;
     window.resize(900, 600);
     window.show();
+    // The host's kind of profile: a fresh one in memory, its cache too.
+    auto *profile = new QWebEngineProfile(&app);
+    profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
     int loaded = 0;
     for (int i = views - 1; i >= 0; --i) {
         auto *view = new QWebEngineView(&window);
-        auto *page = new ConsolePage(view);
+        auto *page = new ConsolePage(profile, view);
         view->setPage(page);
         auto *channel = new QWebChannel(page);
         channel->registerObject(QStringLiteral("myCloudDiskWindow"), new BareChannelObject(page));
         page->setWebChannel(channel);
         page->scripts().insert(channelScript());
         QObject::connect(page, &QWebEnginePage::titleChanged, &app, [](const QString &title) {
-            if (title == QLatin1String("bench-done"))
-                QCoreApplication::quit();
+            if (title != QLatin1String("bench-done"))
+                return;
+            // The point where the host, with nothing to write or paint,
+            // would stop its end clock.
+            const auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
+            std::printf("end-clock %.3f\n",
+                        double(std::chrono::duration_cast<std::chrono::microseconds>(sinceEpoch)
+                                   .count()) /
+                            1000);
+            std::fflush(stdout);
+            QCoreApplication::quit();
         });
         QObject::connect(page, &QWebEnginePage::loadFinished, &app, [&, views](bool) {
             if (++loaded != views || !exitWhenLoaded)

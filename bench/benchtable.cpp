@@ -1,12 +1,17 @@
 // Side-by-side figures of the classroom host against the bare web engine,
-// printed as one table. Every round runs each measurement on both sides,
-// after a warm-up round, ours first in one round and the baseline first in
-// the next (the start twice a round, once in each order); each ratio is the
-// median of the rounds' own ratios (ours over the baseline of the same
-// round), so that drift of the machine hits both sides of a ratio alike.
-// Every process gets fresh profile, cache and configuration folders. Exits
-// non-zero only when something could not be measured; a figure above its
-// target is reported, not failed.
+// printed as one table, for `make bench`. Every round runs each measurement
+// on both sides, after a warm-up round, ours first in one round and the
+// baseline first in the next (the start twice a round, once in each order);
+// each ratio is the median of the rounds' own ratios (ours over the
+// baseline of the same round), so that drift of the machine hits both sides
+// of a ratio alike, printed with the ratios' inter-quartile range and the
+// machine's load when the row's first measurement began and its last ended.
+// The road and payload clocks run from the page's first call until the host
+// has its last line in its log files and painted in its window's list (the
+// bare engine: until its page's title says it is done). Every process gets
+// fresh profile, cache and configuration folders, and both sides a fresh web
+// profile in memory. Exits non-zero only when something could not be
+// measured; a figure above its target is reported, not failed.
 #include "processstatus.h"
 
 #include <QCoreApplication>
@@ -39,7 +44,8 @@ const unsigned long kSettleMs = 1000;
 struct Run
 {
     bool ok = false;
-    double pageMs = 0; // what the page timed
+    double pageMs = 0; // from the page's first call until the end clock
+    double endClockMs = 0; // "end-clock" on standard output, ms since the epoch
     double markMs = 0; // from the start until the marker line on standard output
     double peakKiB = 0; // the process's own largest resident set
     std::map<qint64, double> keeperPeakKiB; // the host's log keepers', by process
@@ -97,6 +103,8 @@ QProcessEnvironment freshEnvironment(const QTemporaryDir &home)
     environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    // The host prints when its work on a page's requests is done.
+    environment.insert(QStringLiteral("CLASSROOM_END_CLOCK"), QStringLiteral("1"));
     return environment;
 }
 
@@ -149,11 +157,31 @@ Run runProcess(const QString &program, const QStringList &arguments, QByteArray 
     return run;
 }
 
-double resultIn(const QByteArray &text, bool *found)
+// The number after the last "<key> " in text, and the one after that.
+bool valuesAfter(const QByteArray &text, const QByteArray &key, double *first,
+                 double *second = nullptr)
 {
-    const int at = text.lastIndexOf("bench-result ");
-    *found = at >= 0;
-    return *found ? text.mid(at + 13).split('\n').first().trimmed().toDouble() : 0;
+    const int at = text.lastIndexOf(key + ' ');
+    if (at < 0)
+        return false;
+    const QList<QByteArray> values =
+        text.mid(at + key.size() + 1).split('\n').first().trimmed().split(' ');
+    *first = values.value(0).toDouble();
+    if (second)
+        *second = values.value(1).toDouble();
+    return true;
+}
+
+// From the page's first call (its "bench-result" line holds its start on
+// the epoch's clock) until the program's "end-clock".
+bool clockFrom(const QByteArray &result, const QByteArray &out, Run *run)
+{
+    double pageMs = 0, startMs = 0;
+    if (!valuesAfter(result, "bench-result", &pageMs, &startMs) || startMs <= 0 ||
+        !valuesAfter(out, "end-clock", &run->endClockMs))
+        return false;
+    run->pageMs = run->endClockMs - startMs;
+    return run->pageMs > 0;
 }
 
 QString pageUrl(const QString &query)
@@ -210,16 +238,16 @@ Run runHost(const QString &query, bool exitWhenLoaded)
         if (file.open(QIODevice::ReadOnly))
             run.events = eventsIn(file.readAll());
     }
+    QByteArray result;
     for (const QJsonObject &event : run.events) {
         const QString message = event.value(QLatin1String("message")).toString();
-        bool found = false;
-        const double ms = resultIn(message.toUtf8(), &found);
-        if (event.value(QLatin1String("event")).toString() == QLatin1String("console") && found)
-            run.pageMs = ms;
+        if (event.value(QLatin1String("event")).toString() == QLatin1String("console") &&
+            message.startsWith(QLatin1String("bench-result ")))
+            result = message.toUtf8();
     }
-    if (run.ok && !exitWhenLoaded && run.pageMs <= 0) {
+    if (run.ok && !exitWhenLoaded && !clockFrom(result, out, &run)) {
         run.ok = false;
-        run.error = QStringLiteral("the host's page reported no time");
+        run.error = QStringLiteral("the host's page or the host reported no time");
     }
     return run;
 }
@@ -233,9 +261,7 @@ Run runBaseline(const QString &query, int views, bool exitWhenLoaded)
     QByteArray out;
     Run run = runProcess(QStringLiteral(BENCH_BIN_DIR "/bench-baseline"), arguments, &out,
                          exitWhenLoaded ? QByteArray("bench-loaded") : QByteArray());
-    bool found = false;
-    run.pageMs = resultIn(out, &found);
-    if (run.ok && !exitWhenLoaded && !found) {
+    if (run.ok && !exitWhenLoaded && !clockFrom(out, out, &run)) {
         run.ok = false;
         run.error = QStringLiteral("the baseline's page reported no time");
     }
@@ -251,13 +277,21 @@ int panelTabs(const Run &run)
     return 0;
 }
 
-double median(std::vector<double> values)
+// The value below which the fraction q of values lie, interpolated.
+double quantile(std::vector<double> values, double q)
 {
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    if (n == 0)
+    if (values.empty())
         return 0;
-    return n % 2 ? values.at(n / 2) : (values.at(n / 2 - 1) + values.at(n / 2)) / 2;
+    std::sort(values.begin(), values.end());
+    const double at = q * double(values.size() - 1);
+    const size_t below = size_t(at);
+    const size_t above = std::min(below + 1, values.size() - 1);
+    return values.at(below) + (values.at(above) - values.at(below)) * (at - double(below));
+}
+
+double median(const std::vector<double> &values)
+{
+    return quantile(values, 0.5);
 }
 
 std::map<QString, double> keyValues(const QByteArray &text)
@@ -281,7 +315,7 @@ void printRow(const QStringList &cells)
     std::printf("| %s |\n", qPrintable(cells.join(QStringLiteral(" | "))));
 }
 
-// The machine's load when the table is printed (other builds share it).
+// The machine's load averages (1, 5 and 15 minutes; other builds share it).
 QString loadAverage()
 {
     QFile file(QStringLiteral("/proc/loadavg"));
@@ -290,27 +324,51 @@ QString loadAverage()
     return QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 2);
 }
 
-// One figure of both sides, round by round.
+// The last minute's load alone, for a row's start and end.
+QString loadNow()
+{
+    return loadAverage().section(QLatin1Char(' '), 0, 0);
+}
+
+// One figure of both sides, round by round, with the machine's load before
+// the first pair and after the last.
 struct Paired
 {
     std::vector<double> ours;
     std::vector<double> baseline;
+    QString loadAtStart;
+    QString loadAtEnd;
 
-    void add(double oursValue, double baselineValue)
+    void add(double oursValue, double baselineValue, const QString &loadBefore,
+             const QString &loadAfter)
     {
+        if (ours.empty())
+            loadAtStart = loadBefore;
+        loadAtEnd = loadAfter;
         ours.push_back(oursValue);
         baseline.push_back(baselineValue);
     }
 
-    double ratio() const
+    std::vector<double> ratios() const
     {
-        std::vector<double> ratios;
+        std::vector<double> each;
         for (size_t i = 0; i < ours.size(); ++i) {
             if (baseline.at(i) > 0)
-                ratios.push_back(ours.at(i) / baseline.at(i));
+                each.push_back(ours.at(i) / baseline.at(i));
         }
-        return median(ratios);
+        return each;
     }
+
+    double ratio() const { return median(ratios()); }
+
+    QString spread() const
+    {
+        const std::vector<double> each = ratios();
+        return QStringLiteral("%1–%2").arg(number(quantile(each, 0.25), 2),
+                                           number(quantile(each, 0.75), 2));
+    }
+
+    QString load() const { return loadAtStart + QStringLiteral(" → ") + loadAtEnd; }
 };
 
 // Each target's verdict, for the closing line.
@@ -321,22 +379,36 @@ void verdict(const QString &name, bool met)
     g_verdicts.append(name + (met ? QStringLiteral(" met") : QStringLiteral(" NOT met")));
 }
 
-void ratioRow(const QString &name, const QString &shortName, double ours, double baseline,
-              double ratio, const QString &unit, double target, int decimals = 1)
+const QString kNone = QStringLiteral("—");
+
+// A row without a baseline of its own: the figure, the target and whether
+// it was met (an empty target reports only).
+void plainRow(const QString &name, const QString &ours, const QString &ratio,
+              const QString &target, const QString &shortName = QString(), bool met = true)
 {
-    const bool met = ratio <= target;
-    printRow({name, number(ours, decimals) + QLatin1Char(' ') + unit,
-              number(baseline, decimals) + QLatin1Char(' ') + unit, number(ratio, 2),
-              QStringLiteral("≤ %1").arg(target, 0, 'f', 2),
-              met ? QStringLiteral("met") : QStringLiteral("above target")});
-    verdict(shortName, met);
+    const QString outcome = target.isEmpty() ? QStringLiteral("reported")
+                                             : (met ? QStringLiteral("met")
+                                                    : QStringLiteral("above target"));
+    printRow({name, ours, kNone, ratio, kNone, kNone, target.isEmpty() ? kNone : target,
+              outcome});
+    if (!target.isEmpty())
+        verdict(shortName, met);
 }
 
+// target 0: reported only.
 void pairedRow(const QString &name, const QString &shortName, const Paired &paired,
                const QString &unit, double target, int decimals = 1)
 {
-    ratioRow(name, shortName, median(paired.ours), median(paired.baseline), paired.ratio(), unit,
-             target, decimals);
+    const double ratio = paired.ratio();
+    const bool met = ratio <= target;
+    printRow({name, number(median(paired.ours), decimals) + QLatin1Char(' ') + unit,
+              number(median(paired.baseline), decimals) + QLatin1Char(' ') + unit,
+              number(ratio, 2), paired.spread(), paired.load(),
+              target > 0 ? QStringLiteral("≤ %1").arg(target, 0, 'f', 2) : kNone,
+              target > 0 ? (met ? QStringLiteral("met") : QStringLiteral("above target"))
+                         : QStringLiteral("reported")});
+    if (target > 0)
+        verdict(shortName, met);
 }
 
 // One row of cumulative in-process figures under their headings, from
@@ -367,244 +439,335 @@ struct PageRun
     int calls;
 };
 
-} // namespace
-
-int main(int argc, char **argv)
+struct Payload
 {
-    QCoreApplication app(argc, argv);
-    // Single pairs of a road or payload run on this kind of machine range
-    // from 0.8 to 1.8 (software GL's first frames, fresh page-cache pages):
-    // nine rounds keep the median's own spread well below the targets'
-    // margins.
-    const int rounds = qEnvironmentVariableIsSet("BENCH_ROUNDS")
-        ? std::max(3, qEnvironmentVariableIntValue("BENCH_ROUNDS"))
-        : 9;
-    const int roadCalls[] = {2000, 20000};
-    struct Payload
-    {
-        int calls;
-        int mb;
-    };
-    const Payload payloads[] = {{20, 4}, {10, 8}};
-    std::vector<PageRun> pageRuns;
-    for (int calls : roadCalls)
-        pageRuns.push_back({QStringLiteral("road%1").arg(calls),
-                            QStringLiteral("run=road&n=%1").arg(calls),
-                            QStringLiteral("pdfShowRequested"), calls});
-    // The same road begun while the pages still load: the start's tail (the
-    // panel's loading spinner, the engine's first frames) falls into it.
-    const int loadingRoadCalls = roadCalls[1];
-    pageRuns.push_back({QStringLiteral("road-loading"),
-                        QStringLiteral("run=road&n=%1&start=bridge").arg(loadingRoadCalls),
-                        QStringLiteral("pdfShowRequested"), loadingRoadCalls});
-    for (const Payload &payload : payloads)
-        pageRuns.push_back(
-            {QStringLiteral("payload%1").arg(payload.mb),
-             QStringLiteral("run=payload&n=%1&mb=%2").arg(payload.calls).arg(payload.mb),
-             QStringLiteral("imageShowRequested"), payload.calls});
-    const QString load = QStringLiteral("run=load");
+    int calls;
+    int mb;
+};
 
+const int kRoadCalls[] = {2000, 20000};
+// The same road begun while the pages still load: the start's tail (the
+// panel's loading spinner, the engine's first frames) falls into it.
+const int kLoadingRoadCalls = 20000;
+const Payload kPayloads[] = {{20, 4}, {10, 8}};
+const Payload &kLargestPayload = kPayloads[1];
+// At least this many rounds: fewer give no spread worth printing.
+const int kDefaultRounds = 20;
+
+// What the rounds gathered.
+struct Table
+{
+    int rounds = kDefaultRounds;
+    std::vector<PageRun> pageRuns;
     std::map<QString, Paired> figures;
     std::map<QString, std::vector<double>> keeperMiB;
     int pages = 0;
     QStringList errors;
-    const auto keep = [&](const QString &key, const Run &ours, double oursValue, const Run &base,
-                          double baseValue) {
+    // The in-process programs' "name value" lines, by mode.
+    std::map<QString, QByteArray> inProcess;
+
+    void keep(const QString &key, const Run &ours, double oursValue, const Run &base,
+              double baseValue, const QString &loadBefore)
+    {
         if (!ours.ok)
             errors.append(key + QLatin1String(": ") + ours.error);
         else if (!base.ok)
             errors.append(key + QLatin1String(" (baseline): ") + base.error);
         else
-            figures[key].add(oursValue, baseValue);
+            figures[key].add(oursValue, baseValue, loadBefore, loadNow());
+    }
+};
+
+// BENCH_ROUNDS sets another number (at least 3, for a quick look; the
+// figures in the docs come from the default).
+int roundsWanted()
+{
+    return qEnvironmentVariableIsSet("BENCH_ROUNDS")
+        ? std::max(3, qEnvironmentVariableIntValue("BENCH_ROUNDS"))
+        : kDefaultRounds;
+}
+
+std::vector<PageRun> pageRuns()
+{
+    std::vector<PageRun> runs;
+    for (int calls : kRoadCalls)
+        runs.push_back({QStringLiteral("road%1").arg(calls),
+                        QStringLiteral("run=road&n=%1").arg(calls),
+                        QStringLiteral("pdfShowRequested"), calls});
+    runs.push_back({QStringLiteral("road-loading"),
+                    QStringLiteral("run=road&n=%1&start=bridge").arg(kLoadingRoadCalls),
+                    QStringLiteral("pdfShowRequested"), kLoadingRoadCalls});
+    for (const Payload &payload : kPayloads)
+        runs.push_back({QStringLiteral("payload%1").arg(payload.mb),
+                        QStringLiteral("run=payload&n=%1&mb=%2").arg(payload.calls).arg(payload.mb),
+                        QStringLiteral("imageShowRequested"), payload.calls});
+    return runs;
+}
+
+// One page measurement on both sides, in the round's order.
+void measurePageRun(Table *table, const PageRun &pageRun, bool oursFirst, bool warmUp)
+{
+    const auto runOurs = [&pageRun] {
+        Run run = runHost(pageRun.query, false);
+        if (run.ok && run.count(QStringLiteral("signal"), pageRun.signalName) != pageRun.calls) {
+            run.ok = false;
+            run.error = QStringLiteral("the host did not receive every request");
+        }
+        return run;
     };
-    std::fprintf(stderr, "bench-table: %d rounds after a warm-up\n", rounds);
-    for (int round = 0; round <= rounds && errors.isEmpty(); ++round) {
-        std::fprintf(stderr, "bench-table: round %d of %d\n", round, rounds);
-        const bool warmUp = round == 0;
+    const QString loadBefore = loadNow();
+    Run host, bare;
+    if (oursFirst) {
+        host = runOurs();
+        bare = runBaseline(pageRun.query, 2, false);
+    } else {
+        bare = runBaseline(pageRun.query, 2, false);
+        host = runOurs();
+    }
+    if (warmUp) {
+        if (!host.ok || !bare.ok)
+            table->errors.append(QStringLiteral("warm-up: ") + host.error + bare.error);
+        return;
+    }
+    table->keep(pageRun.key, host, host.pageMs, bare, bare.pageMs, loadBefore);
+    table->keep(pageRun.key + QLatin1String("-memory"), host, host.peakKiB / 1024, bare,
+                bare.peakKiB / 1024, loadBefore);
+    if (host.ok)
+        table->keeperMiB[pageRun.key].push_back(keepersMiB(host));
+}
+
+// Two starts a round, one in each order: right after a large payload run,
+// the side launched first was the slower for it (the ratio 1.19 with ours
+// first, 1.11 with the baseline first; 1.11 and 1.13 after a pause of a
+// second).
+void measureStarts(Table *table, bool warmUp)
+{
+    const QString load = QStringLiteral("run=load");
+    for (int pair = 0; pair < (warmUp ? 1 : 2); ++pair) {
+        const QString loadBefore = loadNow();
+        Run hostStart, bareStart;
+        const auto startOurs = [&] {
+            hostStart = runHost(load, true);
+            if (hostStart.ok && table->pages == 0)
+                table->pages = panelTabs(hostStart);
+        };
+        const auto startBaseline = [&] {
+            bareStart = runBaseline(load, std::max(table->pages, 1), true);
+        };
+        if (pair == 0) {
+            startOurs();
+            startBaseline();
+        } else {
+            startBaseline();
+            startOurs();
+        }
+        if (warmUp) {
+            if (!hostStart.ok || !bareStart.ok)
+                table->errors.append(QStringLiteral("warm-up: ") + hostStart.error +
+                                     bareStart.error);
+            continue;
+        }
+        table->keep(QStringLiteral("start"), hostStart, hostStart.markMs, bareStart,
+                    bareStart.markMs, loadBefore);
+        table->keep(QStringLiteral("memory"), hostStart, hostStart.peakKiB / 1024, bareStart,
+                    bareStart.peakKiB / 1024, loadBefore);
+    }
+}
+
+void measureRounds(Table *table)
+{
+    std::fprintf(stderr, "bench-table: %d rounds after a warm-up\n", table->rounds);
+    for (int round = 0; round <= table->rounds && table->errors.isEmpty(); ++round) {
+        std::fprintf(stderr, "bench-table: round %d of %d (load %s)\n", round, table->rounds,
+                     qPrintable(loadNow()));
         // The order alternates from round to round, so that neither side
         // always runs right after the other's larger run.
         const bool oursFirst = round % 2 == 0;
-        for (const PageRun &pageRun : pageRuns) {
-            const auto runOurs = [&pageRun] {
-                Run run = runHost(pageRun.query, false);
-                if (run.ok &&
-                    run.count(QStringLiteral("signal"), pageRun.signalName) != pageRun.calls) {
-                    run.ok = false;
-                    run.error = QStringLiteral("the host did not receive every request");
-                }
-                return run;
-            };
-            Run host, bare;
-            if (oursFirst) {
-                host = runOurs();
-                bare = runBaseline(pageRun.query, 2, false);
-            } else {
-                bare = runBaseline(pageRun.query, 2, false);
-                host = runOurs();
-            }
-            if (warmUp) {
-                if (!host.ok || !bare.ok)
-                    errors.append(QStringLiteral("warm-up: ") + host.error + bare.error);
-                continue;
-            }
-            keep(pageRun.key, host, host.pageMs, bare, bare.pageMs);
-            keep(pageRun.key + QLatin1String("-memory"), host, host.peakKiB / 1024, bare,
-                 bare.peakKiB / 1024);
-            if (host.ok)
-                keeperMiB[pageRun.key].push_back(keepersMiB(host));
-        }
-        // Two starts a round, one in each order: right after a large
-        // payload run, the side launched first was the slower for it (the
-        // ratio 1.19 with ours first, 1.11 with the baseline first; 1.11 and
-        // 1.13 after a pause of a second).
-        const auto startOurs = [&] {
-            const Run run = runHost(load, true);
-            if (run.ok && pages == 0)
-                pages = panelTabs(run);
-            return run;
-        };
-        const auto startBaseline = [&] {
-            return runBaseline(load, std::max(pages, 1), true);
-        };
-        for (int pair = 0; pair < (warmUp ? 1 : 2); ++pair) {
-            Run hostStart, bareStart;
-            if (pair == 0) {
-                hostStart = startOurs();
-                bareStart = startBaseline();
-            } else {
-                bareStart = startBaseline();
-                hostStart = startOurs();
-            }
-            if (warmUp) {
-                if (!hostStart.ok || !bareStart.ok)
-                    errors.append(QStringLiteral("warm-up: ") + hostStart.error + bareStart.error);
-                continue;
-            }
-            keep(QStringLiteral("start"), hostStart, hostStart.markMs, bareStart, bareStart.markMs);
-            keep(QStringLiteral("memory"), hostStart, hostStart.peakKiB / 1024, bareStart,
-                 bareStart.peakKiB / 1024);
-        }
+        for (const PageRun &pageRun : table->pageRuns)
+            measurePageRun(table, pageRun, oursFirst, round == 0);
+        measureStarts(table, round == 0);
     }
+}
 
-    QByteArray relayOut, churnOut, requestOut, payloadOut;
-    const Run relay = runProcess(QStringLiteral(BENCH_BIN_DIR "/bench-inprocess"),
-                                 {QStringLiteral("relay")}, &relayOut);
-    if (!relay.ok)
-        errors.append(QStringLiteral("relay: ") + relay.error);
-    const Run churn = runProcess(QStringLiteral(BENCH_BIN_DIR "/bench-inprocess"),
-                                 {QStringLiteral("churn")}, &churnOut);
-    if (!churn.ok)
-        errors.append(QStringLiteral("churn: ") + churn.error);
-    const Run request = runProcess(QStringLiteral(BENCH_BIN_DIR "/bench-inprocess"),
-                                   {QStringLiteral("request")}, &requestOut);
-    if (!request.ok)
-        errors.append(QStringLiteral("request: ") + request.error);
-    const Run payload = runProcess(QStringLiteral(BENCH_BIN_DIR "/bench-inprocess"),
-                                   {QStringLiteral("payload")}, &payloadOut);
-    if (!payload.ok)
-        errors.append(QStringLiteral("payload: ") + payload.error);
-
-    if (!errors.isEmpty()) {
-        for (const QString &error : errors)
-            std::fprintf(stderr, "bench-table: could not measure: %s\n", qPrintable(error));
-        return 1;
+void measureInProcess(Table *table)
+{
+    for (const char *mode : {"relay", "churn", "request", "payload", "hidden"}) {
+        std::fprintf(stderr, "bench-table: in process, %s\n", mode);
+        QByteArray out;
+        const Run run = runProcess(QStringLiteral(BENCH_BIN_DIR "/bench-inprocess"),
+                                   {QLatin1String(mode)}, &out);
+        if (!run.ok)
+            table->errors.append(QLatin1String(mode) + QLatin1String(": ") + run.error);
+        table->inProcess[QLatin1String(mode)] = out;
     }
+}
 
+void printHeader(const Table &table)
+{
     std::printf("Side by side with the bare web engine (Qt %s): %d rounds after a warm-up, each "
-                "ratio the median of the rounds' own ratios; %d cores, load %s\n\n",
-                qVersion(), rounds, QThread::idealThreadCount(), qPrintable(loadAverage()));
+                "ratio the median of the rounds' own ratios, with their inter-quartile range "
+                "and the 1-minute load when the row began and ended; %d cores, load %s\n\n",
+                qVersion(), table.rounds, QThread::idealThreadCount(), qPrintable(loadAverage()));
     printRow({QStringLiteral("Measurement"), QStringLiteral("Ours (median)"),
-              QStringLiteral("Baseline (median)"), QStringLiteral("Ratio"),
-              QStringLiteral("Target"), QStringLiteral("Verdict")});
+              QStringLiteral("Baseline (median)"), QStringLiteral("Ratio"), QStringLiteral("IQR"),
+              QStringLiteral("Load"), QStringLiteral("Target"), QStringLiteral("Verdict")});
     printRow({QStringLiteral("---"), QStringLiteral("---:"), QStringLiteral("---:"),
-              QStringLiteral("---:"), QStringLiteral("---"), QStringLiteral("---")});
-    for (int calls : roadCalls) {
+              QStringLiteral("---:"), QStringLiteral("---:"), QStringLiteral("---"),
+              QStringLiteral("---"), QStringLiteral("---")});
+}
+
+void printRoadRows(Table &table)
+{
+    for (int calls : kRoadCalls) {
         pairedRow(QStringLiteral("Request road (%1 getPdfFile)").arg(calls),
                   QStringLiteral("road %1").arg(calls),
-                  figures[QStringLiteral("road%1").arg(calls)], QStringLiteral("ms"), 1.20);
+                  table.figures[QStringLiteral("road%1").arg(calls)], QStringLiteral("ms"), 1.10);
     }
-    {
-        const Paired &loadingRoad = figures[QStringLiteral("road-loading")];
-        printRow({QStringLiteral("Request road while the pages load (%1 getPdfFile)")
-                      .arg(loadingRoadCalls),
-                  number(median(loadingRoad.ours)) + QStringLiteral(" ms"),
-                  number(median(loadingRoad.baseline)) + QStringLiteral(" ms"),
-                  number(loadingRoad.ratio(), 2), QStringLiteral("—"), QStringLiteral("reported")});
-    }
-    for (const Payload &payload : payloads) {
+    pairedRow(QStringLiteral("Request road while the pages load (%1 getPdfFile)")
+                  .arg(kLoadingRoadCalls),
+              QString(), table.figures[QStringLiteral("road-loading")], QStringLiteral("ms"), 0);
+}
+
+void printPayloadRows(Table &table)
+{
+    for (const Payload &payload : kPayloads) {
         pairedRow(QStringLiteral("Large payload (%1 × %2 MB openImgViewer)")
                       .arg(payload.calls)
                       .arg(payload.mb),
                   QStringLiteral("payload %1 MB").arg(payload.mb),
-                  figures[QStringLiteral("payload%1").arg(payload.mb)], QStringLiteral("ms"), 1.30);
+                  table.figures[QStringLiteral("payload%1").arg(payload.mb)], QStringLiteral("ms"),
+                  1.10);
     }
-    pairedRow(QStringLiteral("Start to content (%1 pages loaded)").arg(pages),
-              QStringLiteral("start"), figures[QStringLiteral("start")], QStringLiteral("ms"), 1.10,
-              0);
-    pairedRow(QStringLiteral("Peak memory (main process, start)"), QStringLiteral("memory"),
-              figures[QStringLiteral("memory")], QStringLiteral("MiB"), 1.10);
-    const Payload &largest = payloads[1];
-    pairedRow(
-        QStringLiteral("Peak memory (main process, %1 × %2 MB)").arg(largest.calls).arg(largest.mb),
-        QStringLiteral("memory under payload"),
-        figures[QStringLiteral("payload%1-memory").arg(largest.mb)], QStringLiteral("MiB"), 1.20);
-    // Not in the row above: the bare engine has no such processes.
-    printRow({QStringLiteral("Peak memory of the host's log keepers (both, %1 × %2 MB)")
-                  .arg(largest.calls)
-                  .arg(largest.mb),
-              number(median(keeperMiB[QStringLiteral("payload%1").arg(largest.mb)])) +
-                  QStringLiteral(" MiB"),
-              QStringLiteral("—"), QStringLiteral("—"), QStringLiteral("—"),
-              QStringLiteral("reported")});
+}
 
-    std::map<QString, double> c = keyValues(churnOut);
+void printStartRow(Table &table)
+{
+    pairedRow(QStringLiteral("Start to content (%1 pages loaded)").arg(table.pages),
+              QStringLiteral("start"), table.figures[QStringLiteral("start")], QStringLiteral("ms"),
+              1.00, 0);
+}
+
+void printMemoryRows(Table &table)
+{
+    pairedRow(QStringLiteral("Peak memory (main process, start)"), QStringLiteral("memory"),
+              table.figures[QStringLiteral("memory")], QStringLiteral("MiB"), 1.05);
+    pairedRow(QStringLiteral("Peak memory (main process, %1 × %2 MB)")
+                  .arg(kLargestPayload.calls)
+                  .arg(kLargestPayload.mb),
+              QStringLiteral("memory under payload"),
+              table.figures[QStringLiteral("payload%1-memory").arg(kLargestPayload.mb)],
+              QStringLiteral("MiB"), 1.15);
+    // Not in the row above: the bare engine has no such processes.
+    plainRow(QStringLiteral("Peak memory of the host's log keepers (both, %1 × %2 MB)")
+                 .arg(kLargestPayload.calls)
+                 .arg(kLargestPayload.mb),
+             number(median(table.keeperMiB[QStringLiteral("payload%1").arg(kLargestPayload.mb)])) +
+                 QStringLiteral(" MiB"),
+             kNone, QString());
+}
+
+void printChurnRow(const Table &table)
+{
+    std::map<QString, double> c = keyValues(table.inProcess.at(QStringLiteral("churn")));
     const double growth = c[QStringLiteral("churn_rss10_kib")] > 0
         ? c[QStringLiteral("churn_rss200_kib")] / c[QStringLiteral("churn_rss10_kib")] - 1
         : 0;
     const int renderersBefore = int(c[QStringLiteral("churn_renderers_before")]);
     const int renderersAfter = int(c[QStringLiteral("churn_renderers_after")]);
-    const bool churnMet = growth <= 0.05 && renderersBefore == renderersAfter;
-    printRow({QStringLiteral("Panel churn (200 cycles)"),
-              QStringLiteral("RSS %1 → %2 MiB, renderers %3 → %4, %5 ms/cycle")
-                  .arg(number(c[QStringLiteral("churn_rss10_kib")] / 1024),
-                       number(c[QStringLiteral("churn_rss200_kib")] / 1024))
-                  .arg(renderersBefore)
-                  .arg(renderersAfter)
-                  .arg(number(c[QStringLiteral("churn_ms_per_cycle")])),
-              QStringLiteral("—"), QStringLiteral("%1 %").arg(growth * 100, 0, 'f', 1),
-              QStringLiteral("growth ≤ 5 %, renderers equal"),
-              churnMet ? QStringLiteral("met") : QStringLiteral("above target")});
-    verdict(QStringLiteral("churn"), churnMet);
+    plainRow(QStringLiteral("Panel churn (200 cycles)"),
+             QStringLiteral("RSS %1 → %2 MiB, renderers %3 → %4, %5 ms/cycle")
+                 .arg(number(c[QStringLiteral("churn_rss10_kib")] / 1024),
+                      number(c[QStringLiteral("churn_rss200_kib")] / 1024))
+                 .arg(renderersBefore)
+                 .arg(renderersAfter)
+                 .arg(number(c[QStringLiteral("churn_ms_per_cycle")])),
+             QStringLiteral("%1 %").arg(growth * 100, 0, 'f', 1),
+             QStringLiteral("growth ≤ 5 %, renderers equal"), QStringLiteral("churn"),
+             growth <= 0.05 && renderersBefore == renderersAfter);
+}
 
-    std::map<QString, double> r = keyValues(relayOut);
+void printRelayRow(const Table &table)
+{
+    std::map<QString, double> r = keyValues(table.inProcess.at(QStringLiteral("relay")));
     const double relayNs = r[QStringLiteral("relay_ns")];
     const double relayBaseNs = r[QStringLiteral("relay_baseline_ns")];
-    ratioRow(QStringLiteral("Relay (widget signal to manager signal)"), QStringLiteral("relay"),
-             relayNs, relayBaseNs, relayBaseNs > 0 ? relayNs / relayBaseNs : 0,
-             QStringLiteral("ns"), 4);
+    // The median of the rounds' own ratios, as for the rows above.
+    const double ratio = r[QStringLiteral("relay_ratio")];
+    printRow({QStringLiteral("Relay (widget signal to manager signal, %1 rounds)")
+                  .arg(int(r[QStringLiteral("relay_rounds")])),
+              number(relayNs) + QStringLiteral(" ns"), number(relayBaseNs) + QStringLiteral(" ns"),
+              number(ratio, 2),
+              QStringLiteral("%1–%2").arg(number(r[QStringLiteral("relay_ratio_q1")], 2),
+                                          number(r[QStringLiteral("relay_ratio_q3")], 2)),
+              QStringLiteral("%1 → %2").arg(number(r[QStringLiteral("relay_load_start")], 2),
+                                            number(r[QStringLiteral("relay_load_end")], 2)),
+              QStringLiteral("≤ 4.00"),
+              ratio <= 4 ? QStringLiteral("met") : QStringLiteral("above target")});
+    verdict(QStringLiteral("relay"), ratio <= 4);
+}
 
-    // What the road's difference is made of: one request in process, the
-    // host's parts added one by one.
-    const Paired &road = figures[QStringLiteral("road%1").arg(roadCalls[1])];
-    const double roadExtraUs = (median(road.ours) - median(road.baseline)) * 1000 / roadCalls[1];
+// The panel hidden: what it costs while hidden, before and after it gives
+// its pages back (after a shortened wait, see bench-inprocess hidden), and
+// how long the shown page takes to come back.
+void printHiddenRow(const Table &table)
+{
+    std::map<QString, double> h = keyValues(table.inProcess.at(QStringLiteral("hidden")));
+    const auto cpu = [&h](const char *phase) {
+        return QStringLiteral("host %1 s, renderers %2 s")
+            .arg(number(h[QStringLiteral("hidden_%1_host_cpu_s_min").arg(QLatin1String(phase))], 2),
+                 number(h[QStringLiteral("hidden_%1_renderer_cpu_s_min").arg(QLatin1String(phase))],
+                        2));
+    };
+    const auto memory = [&h](const char *phase) {
+        return QStringLiteral("%1 renderer(s), %2 MiB")
+            .arg(int(h[QStringLiteral("hidden_%1_renderers").arg(QLatin1String(phase))]))
+            .arg(number(h[QStringLiteral("hidden_%1_renderer_mib").arg(QLatin1String(phase))]));
+    };
+    const double backMs = h[QStringLiteral("hidden_back_ms")];
+    const int renderersAfter = int(h[QStringLiteral("hidden_after_renderers")]);
+    plainRow(QStringLiteral("Hidden panel, CPU a minute (shown / hidden / after %1 s hidden)")
+                 .arg(number(h[QStringLiteral("hidden_discard_s")], 0)),
+             cpu("shown") + QStringLiteral(" / ") + cpu("before") + QStringLiteral(" / ") +
+                 cpu("after"),
+             kNone, QString());
+    plainRow(QStringLiteral("Hidden panel, renderers (hidden / after %1 s hidden)")
+                 .arg(number(h[QStringLiteral("hidden_discard_s")], 0)),
+             memory("before") + QStringLiteral(" / ") + memory("after"), kNone,
+             QStringLiteral("none left"), QStringLiteral("hidden renderers"), renderersAfter == 0);
+    plainRow(QStringLiteral("Hidden panel, shown again until its page is back"),
+             backMs >= 0 ? number(backMs, 0) + QStringLiteral(" ms") : QStringLiteral("not back"),
+             kNone, QStringLiteral("≤ 3000 ms"), QStringLiteral("back on show"),
+             backMs >= 0 && backMs <= 3000);
+}
+
+// What the road's difference is made of: one request in process, the
+// host's parts added one by one.
+void printRequestParts(Table &table)
+{
+    const Paired &road = table.figures[QStringLiteral("road%1").arg(kRoadCalls[1])];
+    const double roadExtraUs = (median(road.ours) - median(road.baseline)) * 1000 / kRoadCalls[1];
     std::printf("\nOne getPdfFile request in process, from the bridge's slot on (µs, cumulative); "
                 "on the road of %d calls the host takes %.1f µs a call more than the bare "
                 "engine\n\n",
-                roadCalls[1], roadExtraUs);
+                kRoadCalls[1], roadExtraUs);
     printParts({QStringLiteral("Plugin alone (log line dropped)"),
                 QStringLiteral("+ its log line written"), QStringLiteral("+ event log"),
                 QStringLiteral("+ host window")},
-               keyValues(requestOut), QStringLiteral("request"), QStringLiteral("us"));
+               keyValues(table.inProcess.at(QStringLiteral("request"))), QStringLiteral("request"),
+               QStringLiteral("us"));
+}
 
-    // The same for the payload: building the lines, then writing them.
-    const std::map<QString, double> p = keyValues(payloadOut);
+// The same for the payload: building the lines, then writing them.
+void printPayloadParts(Table &table)
+{
+    const std::map<QString, double> p = keyValues(table.inProcess.at(QStringLiteral("payload")));
     const int payloadMb = int(
         p.count(QStringLiteral("payload_mb")) ? p.at(QStringLiteral("payload_mb")) : 0);
     const Payload *same = std::find_if(
-        std::begin(payloads), std::end(payloads),
+        std::begin(kPayloads), std::end(kPayloads),
         [payloadMb](const Payload &run) { return run.mb == payloadMb; });
-    if (same != std::end(payloads)) {
-        const Paired &large = figures[QStringLiteral("payload%1").arg(same->mb)];
+    if (same != std::end(kPayloads)) {
+        const Paired &large = table.figures[QStringLiteral("payload%1").arg(same->mb)];
         const double largeExtraMs = (median(large.ours) - median(large.baseline)) / same->calls;
         std::printf("\nOne %d MB openImgViewer request in process (ms, cumulative); on the "
                     "payload of %d calls the host takes %.1f ms a call more than the bare "
@@ -615,6 +778,35 @@ int main(int argc, char **argv)
                 QStringLiteral("+ its log line built"), QStringLiteral("+ event log line built"),
                 QStringLiteral("+ host window"), QStringLiteral("both logs written to files")},
                p, QStringLiteral("payload"), QStringLiteral("ms"));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    Table table;
+    table.rounds = roundsWanted();
+    table.pageRuns = pageRuns();
+    measureRounds(&table);
+    if (table.errors.isEmpty())
+        measureInProcess(&table);
+    if (!table.errors.isEmpty()) {
+        for (const QString &error : table.errors)
+            std::fprintf(stderr, "bench-table: could not measure: %s\n", qPrintable(error));
+        return 1;
+    }
+
+    printHeader(table);
+    printRoadRows(table);
+    printPayloadRows(table);
+    printStartRow(table);
+    printMemoryRows(table);
+    printChurnRow(table);
+    printRelayRow(table);
+    printHiddenRow(table);
+    printRequestParts(table);
+    printPayloadParts(table);
     std::printf("\nTargets: %s\n", qPrintable(g_verdicts.join(QStringLiteral(", "))));
     return 0;
 }

@@ -8,6 +8,11 @@
 //   bench-inprocess payload the same for a 4 MB openImgViewer, the logs first
 //                           to /dev/null (building the lines), then to files
 //                           (ms per request)
+//   bench-inprocess hidden  a shown panel hidden: CPU a minute and renderer
+//                           memory while hidden, before and after the panel
+//                           gives its pages back, and the time until the
+//                           shown page is back once the panel is shown again
+//                           (the ten minutes shortened, see hiddenPanel())
 // Results only; nothing here passes or fails.
 #include "barechannelobject.h"
 
@@ -30,19 +35,21 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUrl>
 #include <QtTest/QTest>
 
 #include <algorithm>
+#include <unistd.h>
 #include <cstdio>
 #include <vector>
 
 namespace {
 
 const int kRelayCalls = 200000;
-const int kRelayRounds = 7;
+const int kRelayRounds = 20;
 const int kChurnCycles = 200;
 const int kLoadWaitMs = 10000;
 const int kRequestCalls = 20000;
@@ -63,6 +70,13 @@ double median(std::vector<double> values)
     return values.empty() ? 0 : values.at(values.size() / 2);
 }
 
+// The last minute's load of the machine.
+QByteArray loadNow()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().split(' ').value(0) : QByteArray("?");
+}
+
 // Chromium's renderer processes that descend from this process.
 int rendererCount()
 {
@@ -75,6 +89,15 @@ bool pagesLoaded(QWidget *panel)
     return !views.isEmpty() && std::all_of(views.begin(), views.end(), [](const OruWebView *view) {
         return view->isLoadedFinished();
     });
+}
+
+bool waitForPages(QWidget *panel)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!pagesLoaded(panel) && waited.elapsed() < kLoadWaitMs)
+        QTest::qWait(5);
+    return pagesLoaded(panel);
 }
 
 int relay()
@@ -93,7 +116,8 @@ int relay()
         [&received](const QString &, const QString &, const QString &) { ++received; });
     const QString id = QStringLiteral("p1"), name = QStringLiteral("Book.pdf"),
                   url = QStringLiteral("pdf/p1.pdf");
-    std::vector<double> ours, baseline;
+    std::vector<double> ours, baseline, ratios;
+    const QByteArray loadBefore = loadNow();
     QElapsedTimer timer;
     // Alternating rounds after a warm-up one, so that drift hits both alike.
     for (int round = 0; round <= kRelayRounds; ++round) {
@@ -108,12 +132,123 @@ int relay()
         if (round > 0) {
             ours.push_back(oursNs);
             baseline.push_back(bareNs);
+            ratios.push_back(bareNs > 0 ? oursNs / bareNs : 0);
         }
     }
     if (received != 2 * kRelayCalls * (kRelayRounds + 1))
         return 1;
-    std::printf("relay_ns %.1f\nrelay_baseline_ns %.1f\nrelay_rounds %d\n", median(ours),
-                median(baseline), kRelayRounds);
+    std::sort(ratios.begin(), ratios.end());
+    std::printf("relay_ns %.1f\nrelay_baseline_ns %.1f\nrelay_rounds %d\nrelay_ratio %.3f\n"
+                "relay_ratio_q1 %.3f\nrelay_ratio_q3 %.3f\nrelay_load_start %s\n"
+                "relay_load_end %s\n",
+                median(ours), median(baseline), kRelayRounds, median(ratios),
+                ratios.at(ratios.size() / 4), ratios.at(ratios.size() * 3 / 4),
+                loadBefore.constData(), loadNow().constData());
+    manager.destroyCloudDisk();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return 0;
+}
+
+// CPU seconds used so far by a process (user and system), from /proc.
+double cpuSeconds(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    // The command may hold blanks: the fields are counted after its ')'.
+    const QByteArray stat = file.readAll();
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return 0;
+    return (fields.at(11).toDouble() + fields.at(12).toDouble()) / double(sysconf(_SC_CLK_TCK));
+}
+
+struct Usage
+{
+    double hostCpu = 0;
+    double rendererCpu = 0;
+    double rendererKiB = 0;
+    int renderers = 0;
+};
+
+Usage usageNow()
+{
+    Usage usage;
+    usage.hostCpu = cpuSeconds(QCoreApplication::applicationPid());
+    for (qint64 pid : RenderProcess::ourRenderers()) {
+        usage.rendererCpu += cpuSeconds(pid);
+        usage.rendererKiB += std::max<qint64>(0, ProcessStatus::fieldKiB("VmRSS", QString::number(pid)));
+        ++usage.renderers;
+    }
+    return usage;
+}
+
+// CPU seconds a minute of the host and of its renderers over the next
+// windowMs of an idle event loop, and the renderers' memory at its end.
+void printHiddenWindow(const char *name, int windowMs)
+{
+    const Usage before = usageNow();
+    QTest::qWait(windowMs);
+    const Usage after = usageNow();
+    const double perMinute = 60000.0 / windowMs;
+    std::printf("hidden_%s_host_cpu_s_min %.3f\nhidden_%s_renderer_cpu_s_min %.3f\n"
+                "hidden_%s_renderer_mib %.1f\nhidden_%s_renderers %d\n",
+                name, (after.hostCpu - before.hostCpu) * perMinute, name,
+                std::max(0.0, after.rendererCpu - before.rendererCpu) * perMinute, name,
+                after.rendererKiB / 1024, name, after.renderers);
+}
+
+// The panel gives its pages back after ten minutes hidden; waiting that long
+// would tell nothing more than waiting the shortened time that
+// CLOUDDISK_HIDDEN_DISCARD_MS sets here (BENCH_HIDDEN_DISCARD_MS, 25 s by
+// default). Each window of measurement lasts BENCH_HIDDEN_WINDOW_MS (20 s).
+int hiddenPanel()
+{
+    const int discardMs = qEnvironmentVariableIsSet("BENCH_HIDDEN_DISCARD_MS")
+        ? qEnvironmentVariableIntValue("BENCH_HIDDEN_DISCARD_MS")
+        : 25000;
+    const int windowMs = qEnvironmentVariableIsSet("BENCH_HIDDEN_WINDOW_MS")
+        ? qEnvironmentVariableIntValue("BENCH_HIDDEN_WINDOW_MS")
+        : 20000;
+    qputenv("CLOUDDISK_HIDDEN_DISCARD_MS", QByteArray::number(discardMs));
+    CloudDiskWidgetMgr manager;
+    QWidget *panel = manager.createCloudDisk(nullptr);
+    panel->resize(600, 400);
+    panel->show();
+    if (!waitForPages(panel)) {
+        std::fprintf(stderr, "hidden: the pages did not load\n");
+        return 1;
+    }
+    QTest::qWait(1000);
+    printHiddenWindow("shown", std::min(windowMs, 10000));
+    panel->hide();
+    QElapsedTimer hidden;
+    hidden.start();
+    // A second for the engine to throttle the hidden pages.
+    QTest::qWait(1000);
+    printHiddenWindow("before", std::min(windowMs, std::max(1000, discardMs - 2000)));
+    while (hidden.elapsed() < discardMs + 500)
+        QTest::qWait(50);
+    // The renderers end on their own schedule once their pages are gone.
+    QElapsedTimer settle;
+    settle.start();
+    while (rendererCount() > 0 && settle.elapsed() < 10000)
+        QTest::qWait(50);
+    printHiddenWindow("after", windowMs);
+    std::printf("hidden_discard_s %.1f\n", discardMs / 1000.0);
+
+    QElapsedTimer back;
+    back.start();
+    panel->show();
+    QTabWidget *tabs = panel->findChild<QTabWidget *>();
+    OruWebView *shown = tabs ? tabs->currentWidget()->findChild<OruWebView *>() : nullptr;
+    while (shown && !shown->isLoadedFinished() && back.elapsed() < kLoadWaitMs)
+        QTest::qWait(1);
+    if (shown && !shown->isLoadedFinished())
+        std::fprintf(stderr, "hidden: not back, state %d url %s\n",
+                     int(shown->page()->lifecycleState()), qPrintable(shown->url().toString()));
+    std::printf("hidden_back_ms %.1f\n",
+                shown && shown->isLoadedFinished() ? double(back.nsecsElapsed()) / 1e6 : -1.0);
     manager.destroyCloudDisk();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return 0;
@@ -132,11 +267,7 @@ int churn()
     for (int cycle = 1; cycle <= kChurnCycles; ++cycle) {
         QWidget *panel = manager.createCloudDisk(&host);
         panel->show();
-        QElapsedTimer waited;
-        waited.start();
-        while (!pagesLoaded(panel) && waited.elapsed() < kLoadWaitMs)
-            QTest::qWait(5);
-        if (!pagesLoaded(panel)) {
+        if (!waitForPages(panel)) {
             std::fprintf(stderr, "churn: the pages of cycle %d did not load\n", cycle);
             return 1;
         }
@@ -240,6 +371,7 @@ int hostParts(const char *name, const char *unit, double (*measure)(CloudWebBrid
     HostWindow window(&language);
     window.show();
     QObject::connect(&events, &EventLog::summarized, &window, &HostWindow::addSummary);
+    QObject::connect(&events, &EventLog::signalShown, &window, &HostWindow::addSignal);
     print("window");
     EventLog fileEvents;
     if (!nowhere.isEmpty()) {
@@ -249,6 +381,7 @@ int hostParts(const char *name, const char *unit, double (*measure)(CloudWebBrid
             return 1;
         HostRecording::recordManagerSignals(&managerSignals, &fileEvents);
         QObject::connect(&fileEvents, &EventLog::summarized, &window, &HostWindow::addSummary);
+        QObject::connect(&fileEvents, &EventLog::signalShown, &window, &HostWindow::addSignal);
         print("files");
     }
     qInstallMessageHandler(dropInfo);
@@ -273,12 +406,14 @@ int main(int argc, char **argv)
         return relay();
     if (mode == QLatin1String("churn"))
         return churn();
+    if (mode == QLatin1String("hidden"))
+        return hiddenPanel();
     if (mode == QLatin1String("request"))
         return hostParts("request", "us", requestMicroseconds);
     if (mode == QLatin1String("payload")) {
         std::printf("payload_mb %d\n", kPayloadBytes >> 20);
         return hostParts("payload", "ms", payloadMilliseconds, QStringLiteral("/dev/null"));
     }
-    std::fprintf(stderr, "usage: bench-inprocess relay|churn|request|payload\n");
+    std::fprintf(stderr, "usage: bench-inprocess relay|churn|request|payload|hidden\n");
     return 2;
 }

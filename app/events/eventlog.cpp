@@ -60,21 +60,25 @@ void EventLog::Arg::appendJson(std::string &out) const
     out += ']';
 }
 
-void EventLog::Arg::appendShown(QString &line) const
+ShownSignal::Value EventLog::Arg::kept() const
 {
+    ShownSignal::Value value;
     switch (m_kind) {
     case Text:
-        line += QLatin1Char('"');
-        line += EventSummary::shortened(*m_text);
-        line += QLatin1Char('"');
-        return;
+        // The list never shows more of a text than this, and must not keep
+        // an 8 MB one alive for that; a usual text is only shared.
+        value.text = EventSummary::shortened(*m_text);
+        break;
     case Number:
-        line += EventSummary::shownNumber(m_number);
-        return;
+        value.kind = ShownSignal::Value::Number;
+        value.number = m_number;
+        break;
     case Size:
+        value.kind = ShownSignal::Value::Size;
+        value.size = m_size;
         break;
     }
-    line += EventSummary::shownSize(m_size.width(), m_size.height());
+    return value;
 }
 
 EventLog::EventLog(QObject *parent)
@@ -230,22 +234,13 @@ void EventLog::recordSignal(const char *name, std::initializer_list<Arg> args)
                        {QStringLiteral("name"), QLatin1String(name)},
                        {QStringLiteral("args"), values}});
     }
-    static const QMetaMethod summarizedSignal = QMetaMethod::fromSignal(&EventLog::summarized);
-    if (isSignalConnected(summarizedSignal)) {
-        // As EventSummary::summary() shows the same event, in one buffer.
-        QString summary;
-        summary.reserve(160);
-        summary += QLatin1String(name);
-        summary += QLatin1Char('(');
-        bool first = true;
-        for (const Arg &arg : args) {
-            if (!first)
-                summary += QLatin1String(", ");
-            first = false;
-            arg.appendShown(summary);
-        }
-        summary += QLatin1Char(')');
-        emit summarized(summary);
+    static const QMetaMethod shownSignal = QMetaMethod::fromSignal(&EventLog::signalShown);
+    if (isSignalConnected(shownSignal)) {
+        ShownSignal shown;
+        shown.name = name;
+        for (const Arg &arg : args)
+            shown.add(arg.kept());
+        emit signalShown(shown);
     }
 }
 

@@ -2,6 +2,7 @@
 #define EVENTLOG_H
 
 #include "keptlog.h"
+#include "shownsignal.h"
 
 #include <QJsonArray>
 #include <QElapsedTimer>
@@ -43,8 +44,8 @@ public:
         QVariant toVariant() const;
         QJsonValue toJson() const;
         void appendJson(std::string &out) const;
-        // As the window's list shows it.
-        void appendShown(QString &line) const;
+        // As the window's list keeps it, the text shared.
+        ShownSignal::Value kept() const;
 
     private:
         enum Kind { Text, Number, Size } m_kind;
@@ -88,8 +89,12 @@ signals:
     // Every record; a manager signal's is put together only while something
     // is connected here.
     void recorded(const QJsonObject &event);
-    // Every record as one line of the window's list (without the time).
+    // Every record but a manager signal's as one line of the window's list
+    // (without the time).
     void summarized(const QString &summary);
+    // A manager signal's record, for the window's list to make into a line
+    // when it shows it.
+    void signalShown(const ShownSignal &signal);
 
 private:
     void writeLine();

@@ -1,6 +1,7 @@
 #include "receivedevents.h"
 
 #include <algorithm>
+#include <utility>
 
 ReceivedEvents::ReceivedEvents(QObject *parent, int maxLines)
     : QAbstractListModel(parent)
@@ -18,7 +19,23 @@ void ReceivedEvents::append(const QString &line)
 
 void ReceivedEvents::append(const QString &time, const QString &text)
 {
-    m_queued.append({time, text});
+    Line line;
+    line.time = time;
+    line.text = text;
+    queue(std::move(line));
+}
+
+void ReceivedEvents::append(const QString &time, const ShownSignal &signal)
+{
+    Line line;
+    line.time = time;
+    line.signal = signal;
+    queue(std::move(line));
+}
+
+void ReceivedEvents::queue(Line &&line)
+{
+    m_queued.append(std::move(line));
     // Started by the first line of a batch only, so that a steady stream of
     // events still shows every interval.
     if (!m_batchTimer.isActive())
@@ -74,7 +91,8 @@ QVariant ReceivedEvents::data(const QModelIndex &index, int role) const
     if (row < 0)
         return tr("… %n earlier event(s) only in the event log", nullptr, m_earlier);
     const Line &line = m_lines.at(row);
+    const QString text = line.signal.name ? line.signal.text() : line.text;
     if (line.time.isEmpty())
-        return line.text;
-    return line.time + QLatin1String("  ") + line.text;
+        return text;
+    return line.time + QLatin1String("  ") + text;
 }

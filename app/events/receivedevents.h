@@ -1,6 +1,8 @@
 #ifndef RECEIVEDEVENTS_H
 #define RECEIVEDEVENTS_H
 
+#include "shownsignal.h"
+
 #include <QAbstractListModel>
 #include <QVector>
 #include <QString>
@@ -25,9 +27,14 @@ public:
     // Queues "<time>  <text>": put together only when the view shows it, so
     // that a burst of events costs no copy of each text.
     void append(const QString &time, const QString &text);
+    // Queues a manager signal, made into "<time>  name(…)" only when the
+    // view shows it.
+    void append(const QString &time, const ShownSignal &signal);
     // Adds the queued lines now.
     void flush();
 
+    // Lines waiting for the next batch.
+    int queuedCount() const { return int(m_queued.size()); }
     // Lines no longer kept.
     int earlierCount() const { return m_earlier; }
 
@@ -38,7 +45,8 @@ public:
     struct Line
     {
         QString time; // shared by the lines of one second
-        QString text;
+        QString text; // unless the line is a signal's
+        ShownSignal signal;
     };
 
 signals:
@@ -47,6 +55,7 @@ signals:
 
 private:
     int noteRows() const { return m_earlier > 0 ? 1 : 0; }
+    void queue(Line &&line);
 
     const int m_maxLines;
     QVector<Line> m_lines;

@@ -2,20 +2,38 @@
 
 #include "eventlog.h"
 #include "hostlogging.h"
+#include "hostwindow.h"
+#include "messagelog.h"
 #include "panelhost.h"
 
 #include <QCoreApplication>
 #include <QStringList>
+#include <QElapsedTimer>
 #include <QPixmap>
 #include <QTimer>
 #include <QWidget>
 
+#include <chrono>
 #include <cstdio>
 
 namespace {
 // Time for a page's script to fill the page after its load has finished and
 // for the renderer to deliver the frame.
 const int kSettleMs = 1200;
+// A window that is not on screen never paints its list.
+const int kPaintWaitMs = 2000;
+const char kEndClockVariable[] = "CLASSROOM_END_CLOCK";
+
+void printEndClock()
+{
+    if (!qEnvironmentVariableIsSet(kEndClockVariable))
+        return;
+    const auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
+    const double ms =
+        double(std::chrono::duration_cast<std::chrono::microseconds>(sinceEpoch).count()) / 1000;
+    std::printf("end-clock %.3f\n", ms);
+    std::fflush(stdout);
+}
 } // namespace
 
 ScriptedRun::ScriptedRun(PanelHost *panelHost, EventLog *log, QObject *parent)
@@ -73,6 +91,11 @@ void ScriptedRun::setExitWhenLoaded()
     m_exitWhenLoaded = true;
 }
 
+void ScriptedRun::setHostWindow(HostWindow *window)
+{
+    m_window = window;
+}
+
 void ScriptedRun::finish(const QString &reason, int exitCode, const QString &why)
 {
     if (m_finished)
@@ -88,8 +111,28 @@ void ScriptedRun::finish(const QString &reason, int exitCode, const QString &why
 void ScriptedRun::onTitleChanged(const QString &title)
 {
     if (m_hasExitTitle && title == m_exitTitle)
-        finishAfterQueuedWork(QStringLiteral("title"),
-                              QStringLiteral("a page's title became '%1'").arg(title));
+        finishWhenShownAndWritten(QStringLiteral("title"),
+                                  QStringLiteral("a page's title became '%1'").arg(title));
+}
+
+void ScriptedRun::finishWhenShownAndWritten(const QString &reason, const QString &why)
+{
+    // The page's requests were the last work queued before its title.
+    QTimer::singleShot(0, this, [this, reason, why] {
+        QTimer::singleShot(0, this, [this, reason, why] {
+            if (m_window)
+                m_window->showQueuedEvents();
+            QElapsedTimer waited;
+            waited.start();
+            while (m_window && !m_window->listPainted() && waited.elapsed() < kPaintWaitMs)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            // Both wait until their files hold every line so far.
+            MessageLog::writeFailed();
+            m_log->writeFailed();
+            printEndClock();
+            finish(reason, 0, why);
+        });
+    });
 }
 
 void ScriptedRun::finishAfterQueuedWork(const QString &reason, const QString &why)

@@ -5,11 +5,16 @@
 #include <QString>
 
 class EventLog;
+class HostWindow;
 class PanelHost;
 
 // Ends a scripted run: when a page's title becomes the awaited text, when
 // the time is up, once every page has loaded, or once the panel's screenshot
-// is saved. Every end says why on stderr, in one line.
+// is saved. Every end says why on stderr, in one line. A run ended by the
+// title ends once what the host received is in its log files and painted in
+// the window's list; with CLASSROOM_END_CLOCK set it prints "end-clock <ms
+// since the epoch>" on standard output at that point, the end of the
+// benchmark's road and payload clocks.
 class ScriptedRun : public QObject
 {
     Q_OBJECT
@@ -22,6 +27,8 @@ public:
     void setTimeout(int milliseconds, int limitMs);
     void setScreenshotFile(const QString &fileName);
     void setExitWhenLoaded();
+    // The window whose list must have painted what was received.
+    void setHostWindow(HostWindow *window);
 
     // Records the quit event and leaves the event loop with this exit code;
     // why, when not empty, goes to stderr as one line.
@@ -37,9 +44,12 @@ private:
     void saveScreenshot();
     // Work already queued (a deferred EDB opening, say) runs first.
     void finishAfterQueuedWork(const QString &reason, const QString &why);
+    // Then once the window's list has painted and the logs are written.
+    void finishWhenShownAndWritten(const QString &reason, const QString &why);
 
     PanelHost *m_panelHost;
     EventLog *m_log;
+    HostWindow *m_window = nullptr;
     bool m_hasExitTitle = false;
     QString m_exitTitle;
     bool m_exitWhenLoaded = false;

@@ -55,6 +55,25 @@ void HostWindow::setUpControls()
     m_ui->receivedList->setModel(m_received);
     connect(m_received, &ReceivedEvents::batchAdded, m_ui->receivedList,
             &QAbstractItemView::scrollToBottom);
+    connect(m_received, &ReceivedEvents::batchAdded, this, [this] { ++m_batches; });
+    m_ui->receivedList->viewport()->installEventFilter(this);
+}
+
+void HostWindow::showQueuedEvents()
+{
+    m_received->flush();
+}
+
+bool HostWindow::listPainted() const
+{
+    return m_received->queuedCount() == 0 && m_paintedBatches == m_batches;
+}
+
+bool HostWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Paint && watched == m_ui->receivedList->viewport())
+        m_paintedBatches = m_batches;
+    return QWidget::eventFilter(watched, event);
 }
 
 void HostWindow::syncControls()
@@ -157,13 +176,22 @@ void HostWindow::addEvent(const QJsonObject &event)
     addSummary(EventSummary::summary(event));
 }
 
-void HostWindow::addSummary(const QString &summary)
+const QString &HostWindow::timeNow()
 {
-    // One time text a second, shared by that second's lines.
     const qint64 second = QDateTime::currentMSecsSinceEpoch() / 1000;
     if (second != m_timeSecond) {
         m_timeSecond = second;
         m_time = LocalClock::timeOfDay();
     }
-    m_received->append(m_time, summary);
+    return m_time;
+}
+
+void HostWindow::addSummary(const QString &summary)
+{
+    m_received->append(timeNow(), summary);
+}
+
+void HostWindow::addSignal(const ShownSignal &signal)
+{
+    m_received->append(timeNow(), signal);
 }

@@ -9,6 +9,7 @@
 
 #include <QBrush>
 #include <QColor>
+#include <QHideEvent>
 #include <qdrawutil.h>
 #include <QLocale>
 #include <QMargins>
@@ -28,6 +29,21 @@ namespace {
 const int kShadowBand = 4;
 const qreal kCornerRadius = 3.0;
 const int kReloadBlockMs = 2000;
+
+// A panel that is created but not shown loads its pages after this.
+const int kFirstLoadFallbackMs = 300;
+// A panel hidden this long gives its pages' renderers back; the environment
+// variable sets another time (milliseconds), for a bench or a test that
+// cannot wait ten minutes.
+const int kHiddenDiscardMs = 10 * 60 * 1000;
+const char kHiddenDiscardVariable[] = "CLOUDDISK_HIDDEN_DISCARD_MS";
+
+int hiddenDiscardMs()
+{
+    bool ok = false;
+    const int ms = qEnvironmentVariableIntValue(kHiddenDiscardVariable, &ok);
+    return ok && ms >= 0 ? ms : kHiddenDiscardMs;
+}
 
 // The buttons sit on the tab bar's row, right-aligned inside the shadow band:
 // each offset is how far the button's right edge stays left of the panel's
@@ -99,6 +115,9 @@ CloudDiskTabWidget::CloudDiskTabWidget(QWidget *parent)
     , m_movable(nullptr)
     , m_reloadBtn(nullptr)
     , m_closeBtn(nullptr)
+    , m_firstLoadFallback(new QTimer(this))
+    , m_pageLoadsQueued(false)
+    , m_hiddenDiscardTimer(new QTimer(this))
 {
     setWindowFlags(Qt::FramelessWindowHint | Qt::Tool);
     setAttribute(Qt::WA_TranslucentBackground, true);
@@ -130,6 +149,42 @@ CloudDiskTabWidget::CloudDiskTabWidget(QWidget *parent)
 
     connect(OruEngine::CoreEngine::instance(), &OruEngine::CoreEngine::signalRefreshCloudDisk, this,
             &CloudDiskTabWidget::refreshCloudDisk);
+
+    // Work on the GUI thread before the panel's first frame is also the
+    // engine's: its navigations would wait for it. The pages are asked for
+    // their addresses at once, and the engine loads them once the panel has
+    // painted, or after the fallback when the host does not show it.
+    m_firstLoadFallback->setObjectName(QStringLiteral("firstLoadFallback"));
+    m_firstLoadFallback->setSingleShot(true);
+    m_firstLoadFallback->setInterval(kFirstLoadFallbackMs);
+    connect(m_firstLoadFallback, &QTimer::timeout, this, &CloudDiskTabWidget::startPageLoads);
+    m_firstLoadFallback->start();
+
+    m_hiddenDiscardTimer->setObjectName(QStringLiteral("hiddenDiscard"));
+    m_hiddenDiscardTimer->setSingleShot(true);
+    m_hiddenDiscardTimer->setInterval(hiddenDiscardMs());
+    connect(m_hiddenDiscardTimer, &QTimer::timeout, this,
+            &CloudDiskTabWidget::discardHiddenPages);
+}
+
+void CloudDiskTabWidget::startPageLoads()
+{
+    m_firstLoadFallback->stop();
+    m_pageLoadsQueued = true;
+    for (int i = 0; i < m_tabWidget->count(); ++i) {
+        if (CloudDiskWidget *page = pageAt(i))
+            page->setLoadsHeld(false);
+    }
+}
+
+void CloudDiskTabWidget::discardHiddenPages()
+{
+    if (isVisible())
+        return;
+    for (int i = 0; i < m_tabWidget->count(); ++i) {
+        if (CloudDiskWidget *page = pageAt(i))
+            page->discardPage();
+    }
 }
 
 void CloudDiskTabWidget::loadCloudDiskPages()
@@ -229,6 +284,11 @@ void CloudDiskTabWidget::paintEvent(QPaintEvent *event)
         }
     }
     QWidget::paintEvent(event);
+    // After this frame, not inside it.
+    if (!m_pageLoadsQueued) {
+        m_pageLoadsQueued = true;
+        QTimer::singleShot(0, this, &CloudDiskTabWidget::startPageLoads);
+    }
 }
 
 void CloudDiskTabWidget::resizeEvent(QResizeEvent *event)
@@ -243,8 +303,19 @@ void CloudDiskTabWidget::resizeEvent(QResizeEvent *event)
 void CloudDiskTabWidget::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    m_hiddenDiscardTimer->stop();
     if (CloudDiskWidget *page = currentPage())
         page->checkLoadFinish();
+}
+
+void CloudDiskTabWidget::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // A short hide is left to the engine, which already throttles a hidden
+    // page; a long one (most of a lesson) gives the renderers' memory back.
+    // The engine discards pages from Qt 5.14 on; before, nothing changes.
+    if (!event->spontaneous())
+        m_hiddenDiscardTimer->start();
 }
 
 void CloudDiskTabWidget::initTabs()
@@ -254,6 +325,7 @@ void CloudDiskTabWidget::initTabs()
     for (int i = 0; i < m_cloudDiskTypes.size(); ++i) {
         const CLOUD_DISK_TYPE type = m_cloudDiskTypes.at(i);
         CloudDiskWidget *page = new CloudDiskWidget(this);
+        page->setLoadsHeld(true);
         relayPageSignals(page);
         if (type == COMPANY_CLOUD_DISK) {
             connect(page, &CloudDiskWidget::signalShowMyClouddisk, this,

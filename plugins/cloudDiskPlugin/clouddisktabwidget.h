@@ -12,6 +12,7 @@ class CloudDiskWidget;
 class Movable;
 class QPushButton;
 class QTabWidget;
+class QTimer;
 
 // The cloud disk panel: a frameless, draggable window with one cloud disk
 // page per tab, a Reload and a close button.
@@ -54,6 +55,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void initTabs();
@@ -61,12 +63,19 @@ private:
     QString tabTitle(CLOUD_DISK_TYPE type) const;
     CloudDiskWidget *currentPage() const;
     CloudDiskWidget *pageAt(int index) const;
+    void startPageLoads();
+    void discardHiddenPages();
 
     QTabWidget *m_tabWidget;
     Movable *m_movable;
     QPushButton *m_reloadBtn;
     QPushButton *m_closeBtn;
     QVector<CLOUD_DISK_TYPE> m_cloudDiskTypes;
+    // The pages' loads wait for the panel's first frame, or this fallback.
+    QTimer *m_firstLoadFallback;
+    bool m_pageLoadsQueued;
+    // Runs while the panel is hidden; its end gives the renderers back.
+    QTimer *m_hiddenDiscardTimer;
 };
 
 #endif // CLOUDDISKTABWIDGET_H

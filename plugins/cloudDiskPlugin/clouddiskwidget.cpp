@@ -81,6 +81,8 @@ CloudDiskWidget::CloudDiskWidget(QWidget *parent)
     , m_ownLoadPending(false)
     , m_reloadedByTimeOut(false)
     , m_refreshPending(false)
+    , m_loadsHeld(false)
+    , m_discarded(false)
 {
     setAttribute(Qt::WA_TranslucentBackground, true);
 
@@ -172,10 +174,49 @@ void CloudDiskWidget::loadAddress(const QString &address)
     // A page the host loads starts with no run of refusal boxes behind it.
     m_refusalBoxesInRun = 0;
     m_refusalBoxClosed.invalidate();
+    // A load is timed from when it is asked for, held or not.
     m_ownLoadPending = true;
     m_loadClock.start();
     m_watch->loadStarting();
+    m_discarded = false;
+    if (m_loadsHeld) {
+        m_heldAddress = address;
+        return;
+    }
     m_webView->loadHtml(address);
+}
+
+void CloudDiskWidget::setLoadsHeld(bool held)
+{
+    m_loadsHeld = held;
+    if (held || m_heldAddress.isNull())
+        return;
+    QString address;
+    address.swap(m_heldAddress);
+    m_webView->loadHtml(address);
+}
+
+bool CloudDiskWidget::discardPage()
+{
+#if QT_VERSION >= QT_VERSION_CHECK(5, 14, 0)
+    QWebEnginePage *page = m_webView->page();
+    // The engine keeps a shown page active, and a held load has no page yet.
+    if (m_discarded || page->isVisible() || !m_heldAddress.isNull())
+        return m_discarded;
+    page->setLifecycleState(QWebEnginePage::LifecycleState::Discarded);
+    if (page->lifecycleState() != QWebEnginePage::LifecycleState::Discarded)
+        return false;
+    m_discarded = true;
+    // Not loaded any more: the next show brings the page back under the
+    // spinner, with a fresh address, as a new panel's page comes.
+    stopWaiting();
+    m_webView->resetLoadedFinishedFlag();
+    qCCloudDiskEvent("renderer", {{QStringLiteral("action"), QStringLiteral("discarded")},
+                                  {QStringLiteral("why"), QStringLiteral("hidden")}});
+    return true;
+#else
+    return false;
+#endif
 }
 
 void CloudDiskWidget::viewLoadStarted()

@@ -34,6 +34,13 @@ public:
     void checkLoadFinish();
     bool isFolderListEmpty() const;
     void emitAlertSystem(QString text);
+    // While held, a load asked for waits (the address already asked of the
+    // core engine) until the loads are let go; the last one asked for wins.
+    void setLoadsHeld(bool held);
+    // Gives the page's renderer back while the page is not shown; the next
+    // show loads it afresh. False where the engine cannot (Qt before 5.14)
+    // or the page is shown.
+    bool discardPage();
 
     // For the renderer watch and the retry series. A load of the page's own
     // with the spinner, which asks nothing of the renderer.
@@ -121,6 +128,9 @@ private:
     CloudRetrySeries *m_retries;
     CloudRendererWatch *m_watch;
     bool m_folderListEmpty;
+    bool m_loadsHeld;
+    QString m_heldAddress;
+    bool m_discarded;
     // When the current load was started; invalid once it has finished.
     QElapsedTimer m_loadClock;
     // The next load start is the page widget's own, not the page's.

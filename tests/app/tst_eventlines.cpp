@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
+
 namespace {
 
 QString repeated(const char *text, int times)
@@ -190,6 +192,15 @@ void TestEventLines::signalLineFromItsArguments()
     QVariantList values;
     QSignalSpy recorded(&m_log, &EventLog::recorded);
     QSignalSpy summarized(&m_log, &EventLog::summarized);
+    // A signal's line for the window is made only when the list shows it.
+    QStringList shown;
+    int longestKept = 0;
+    const QMetaObject::Connection shownLines = connect(
+        &m_log, &EventLog::signalShown, this, [&](const ShownSignal &signal) {
+            shown.append(signal.text());
+            for (int i = 0; i < signal.count; ++i)
+                longestKept = std::max(longestKept, int(signal.values[i].text.size()));
+        });
     newLines();
     switch (kind) {
     case 0:
@@ -226,9 +237,13 @@ void TestEventLines::signalLineFromItsArguments()
     QCOMPARE(recorded.count(), 2);
     QCOMPARE(recorded.at(0).at(0).toJsonObject(), event);
     QCOMPARE(recorded.at(1).at(0).toJsonObject(), event);
-    QCOMPARE(summarized.count(), 2);
+    disconnect(shownLines);
+    QCOMPARE(shown, QStringList{EventSummary::summary(event)});
+    // The list keeps no more of a long text than it shows (an 8 MB image
+    // would otherwise live as long as its row).
+    QVERIFY2(longestKept < 300, qPrintable(QString::number(longestKept)));
+    QCOMPARE(summarized.count(), 1);
     QCOMPARE(summarized.at(0).at(0).toString(), EventSummary::summary(event));
-    QCOMPARE(summarized.at(1).at(0).toString(), EventSummary::summary(event));
 }
 
 void TestEventLines::generalRecordPutsTheKindFirst()

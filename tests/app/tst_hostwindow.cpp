@@ -62,6 +62,7 @@ private slots:
     void engineButtonsReachThePages();
     void listShowsWhatTheHostReceived();
     void burstOfRequestsReachesTheListCompleteAndInOrder();
+    void listTellsWhenItHasPaintedEveryLine();
     void linksGoToTheDesktopOnlyInANormalRun_data();
     void linksGoToTheDesktopOnlyInANormalRun();
     void eventLogKeepsLongTextsWhole();
@@ -414,6 +415,21 @@ void TestHostWindow::burstOfRequestsReachesTheListCompleteAndInOrder()
     const QListView *list = control<QListView>("receivedList");
     const QModelIndex last = list->model()->index(list->model()->rowCount() - 1, 0);
     QTRY_VERIFY(list->viewport()->rect().intersects(list->visualRect(last)));
+}
+
+// A scripted run ends once the list has painted what it was given: queued
+// lines are not painted, lines added but not painted yet neither.
+void TestHostWindow::listTellsWhenItHasPaintedEveryLine()
+{
+    QTRY_VERIFY(m_window->listPainted());
+    m_window->addSummary(QStringLiteral("first of two"));
+    m_window->addSummary(QStringLiteral("second of two"));
+    QVERIFY(!m_window->listPainted());
+    m_window->showQueuedEvents();
+    // Added at once, without the batch's wait, but not painted yet.
+    QCOMPARE(listLines().filter(QStringLiteral("of two")).size(), 2);
+    QVERIFY(!m_window->listPainted());
+    QTRY_VERIFY(m_window->listPainted());
 }
 
 void TestHostWindow::linksGoToTheDesktopOnlyInANormalRun_data()

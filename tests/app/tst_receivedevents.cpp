@@ -1,8 +1,11 @@
 // The host window's list of received events: lines arrive in batches, in
 // order, and only the last ones are kept.
+#include "eventsummary.h"
 #include "receivedevents.h"
 
 #include <QAbstractItemModelTester>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QtTest>
 
 namespace {
@@ -34,6 +37,7 @@ private slots:
     void keepsTheLastLines_data();
     void keepsTheLastLines();
     void defaultLimitCountsTheEarlierEvents();
+    void signalLinesAmongTextLines();
 };
 
 void TestReceivedEvents::queuedLinesComeAsOneBatch()
@@ -108,6 +112,54 @@ void TestReceivedEvents::defaultLimitCountsTheEarlierEvents()
     QVERIFY(model.index(0).data().toString().contains(QLatin1String("50 earlier")));
     QCOMPARE(model.index(1).data().toString(), QStringLiteral("line 51"));
     QCOMPARE(model.index(10000).data().toString(), QStringLiteral("line %1").arg(total));
+}
+
+
+// A manager signal is kept as its arguments and shown as the event's summary,
+// in its place among the other lines.
+void TestReceivedEvents::signalLinesAmongTextLines()
+{
+    ReceivedEvents model;
+    ShownSignal deck;
+    deck.name = "pptShowWindowRequested";
+    ShownSignal::Value id, size, pages;
+    id.text = QStringLiteral("p\"1");
+    size.kind = ShownSignal::Value::Size;
+    size.size = QSize(640, 360);
+    pages.kind = ShownSignal::Value::Number;
+    pages.number = 12;
+    for (const ShownSignal::Value &value : {id, size, pages})
+        QVERIFY(deck.add(value));
+    ShownSignal image;
+    image.name = "imageShowRequested";
+    ShownSignal::Value data;
+    data.text = QStringLiteral("data:image/png;base64,") + QString(5000, QLatin1Char('A'));
+    QVERIFY(image.add(data));
+    ShownSignal hide;
+    hide.name = "hideCloudDisk";
+    for (int i = 0; i < ShownSignal::kMaxArgs; ++i)
+        QVERIFY(hide.add(pages));
+    QVERIFY(!hide.add(pages));
+    hide.count = 0;
+
+    model.append(QStringLiteral("12:00:00"), QStringLiteral("before"));
+    model.append(QStringLiteral("12:00:00"), deck);
+    model.append(QStringLiteral("12:00:01"), image);
+    model.append(QString(), hide);
+    model.flush();
+    const QJsonObject deckEvent{{QStringLiteral("event"), QStringLiteral("signal")},
+                                {QStringLiteral("name"), QStringLiteral("pptShowWindowRequested")},
+                                {QStringLiteral("args"), QJsonArray{QStringLiteral("p\"1"),
+                                                                    QJsonArray{640, 360}, 12}}};
+    const QJsonObject imageEvent{{QStringLiteral("event"), QStringLiteral("signal")},
+                                 {QStringLiteral("name"), QStringLiteral("imageShowRequested")},
+                                 {QStringLiteral("args"), QJsonArray{data.text}}};
+    QCOMPARE(rows(model),
+             (QStringList{QStringLiteral("12:00:00  before"),
+                          QStringLiteral("12:00:00  ") + EventSummary::summary(deckEvent),
+                          QStringLiteral("12:00:01  ") + EventSummary::summary(imageEvent),
+                          QStringLiteral("hideCloudDisk()")}));
+    QVERIFY(rows(model).at(2).size() < 300);
 }
 
 QTEST_MAIN(TestReceivedEvents)

@@ -39,6 +39,12 @@ inline bool isOurDescendant(qint64 pid)
     return false;
 }
 
+inline bool isZygote(qint64 pid)
+{
+    QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    return cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains("--type=zygote");
+}
+
 // Renderer processes started (through the engine's zygote) by this program.
 inline QList<qint64> ourRenderers()
 {
@@ -53,7 +59,12 @@ inline QList<qint64> ourRenderers()
         if (!cmdline.open(QIODevice::ReadOnly))
             continue;
         const QByteArray args = cmdline.readAll();
-        if (args.contains("--type=renderer") && isOurDescendant(pid))
+        if (!isOurDescendant(pid))
+            continue;
+        // A renderer forked by the zygote keeps the zygote's command line:
+        // it is the zygote process whose parent is a zygote too.
+        if (args.contains("--type=renderer") ||
+            (args.contains("--type=zygote") && isZygote(parentOf(pid))))
             found << pid;
     }
     return found;
