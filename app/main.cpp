@@ -9,6 +9,7 @@
 #include "managersignals.h"
 #include "messagelog.h"
 #include "panelhost.h"
+#include "pluginevents.h"
 #include "scriptedrun.h"
 #include "startwatchdog.h"
 #include "uilanguage.h"
@@ -26,7 +27,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QTimer>
 #include <QWebEngineProfile>
 #include <QUrlQuery>
@@ -140,12 +140,6 @@ int withLogFailures(int exitCode, EventLog &events)
     return exitCode != 0 ? exitCode : kLogWriteExitCode;
 }
 
-// The event log goes before main() returns; no plugin line may reach it after.
-struct PluginEventSinkGuard
-{
-    ~PluginEventSinkGuard() { MessageLog::setPluginEventSink(nullptr); }
-};
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -191,16 +185,6 @@ int main(int argc, char **argv)
     EventLog events;
     if (!events.open(options.eventsFile, &error, logKeeper))
         return startError(error);
-    // The plugin's failures and recovery steps, from its log lines. Plugins
-    // log in the GUI thread; a line from elsewhere is filed there, later.
-    MessageLog::setPluginEventSink([&events](const QJsonObject &event) {
-        if (QThread::currentThread() == events.thread())
-            events.record(event);
-        else
-            QMetaObject::invokeMethod(
-                &events, [&events, event] { events.record(event); }, Qt::QueuedConnection);
-    });
-    const PluginEventSinkGuard sinkGuard;
     QWebEngineProfile *const webProfile = WebProfile::setUp(options, &app);
 
     // A scripted run starts from clean settings unless it names its own.
@@ -241,6 +225,8 @@ int main(int argc, char **argv)
     recordPlugins(pluginManager, &events);
     watchdog.setPhase(QStringLiteral("initialising the plugins"));
     pluginManager.initializePlugins();
+    // The plugin's failures and recovery steps, from its pool object.
+    PluginEvents::fileInto(&events);
     watchdog.setPhase(QStringLiteral("opening the cloud disk panel"));
 
     auto *manager = ExtensionSystem::PluginManager::getObject<ICloudDiskMgr>();

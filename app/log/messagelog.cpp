@@ -1,7 +1,6 @@
 #include "messagelog.h"
 
 #include "localclock.h"
-#include "pluginevents.h"
 
 #include "asciirun.h"
 #include "keptlog.h"
@@ -26,7 +25,6 @@ namespace {
 // log is never deleted: a message may come from a destructor at exit.
 int g_logFd = STDERR_FILENO;
 KeptLog *const g_log = new KeptLog;
-std::function<void(const QJsonObject &)> g_pluginEventSink;
 // Lines may come from any thread.
 std::atomic<bool> g_writeFailed{false};
 
@@ -157,9 +155,6 @@ void writeLine(QtMsgType type, const QMessageLogContext &context, const QString 
         reportFailure();
     if (line.capacity() > kKeptBufferBytes)
         std::string().swap(line);
-    QJsonObject event;
-    if (g_pluginEventSink && PluginEvents::parse(context.category, type, message, &event))
-        g_pluginEventSink(event);
     if (type == QtFatalMsg) {
         g_log->flush(KeptLog::kFinishMs);
         std::abort();
@@ -200,11 +195,6 @@ bool install(const QString &fileName, QString *error, const std::string &keeperP
         finishRegistered = std::atexit(finishAtExit) == 0;
     qInstallMessageHandler(writeLine);
     return true;
-}
-
-void setPluginEventSink(std::function<void(const QJsonObject &)> sink)
-{
-    g_pluginEventSink = std::move(sink);
 }
 
 } // namespace MessageLog
