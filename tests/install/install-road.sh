@@ -315,7 +315,8 @@ check_deb sdk classroom-host-dev no \
     lib/classroom/libextensionsystem.so lib/classroom/libOruUtils.so lib/classroom/libCommEngine.so \
     lib/classroom/libOruCoreEngine.so lib/classroom/libOruWidgets.so \
     include/classroom/extensionsystem/pluginmanager.h include/classroom/OruUtils/iclouddiskmgr.h \
-    include/classroom/OruUtils/clouddisksignals.h include/classroom/OruUtils/classroomhost_version.h \
+    include/classroom/OruUtils/clouddisksignals.h include/classroom/OruUtils/clouddiskevents.h \
+    include/classroom/OruUtils/classroomhost_version.h \
     include/classroom/CommEngine/model.h include/classroom/OruCoreEngine/coreengine.h \
     include/classroom/OruWidgets/oruwebview.h \
     lib/cmake/ClassroomHost/ClassroomHostConfig.cmake lib/cmake/ClassroomHost/ClassroomHostConfigVersion.cmake \

@@ -1,0 +1,80 @@
+#ifndef HOSTPROCESS_H
+#define HOSTPROCESS_H
+
+#include <QProcess>
+#include <QtGlobal>
+
+#include <csignal>
+
+#include <sys/prctl.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+// A program a test starts (the classroom host) in a process group of its
+// own, so that it goes with everything it started (its log keepers, a child
+// it forked and left hanging) when the test is done with it: the object's
+// end kills the whole group, whether the test passed, failed (a QVERIFY
+// returned early) or gave up waiting. Should the test process itself die
+// first (ctest's time limit), the program is killed with it.
+class HostProcess : public QProcess
+{
+public:
+    explicit HostProcess(QObject *parent = nullptr)
+        : QProcess(parent)
+    {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+        setChildProcessModifier([] { ownGroup(); });
+#endif
+    }
+    ~HostProcess() override
+    {
+        endGroup();
+    }
+    HostProcess(const HostProcess &) = delete;
+    HostProcess &operator=(const HostProcess &) = delete;
+
+    // Kills every process left in the program's group, the program too if it
+    // still runs, and waits for the program's end.
+    void endGroup()
+    {
+        if (m_group > 0)
+            ::kill(-m_group, SIGKILL);
+        m_group = 0;
+        if (state() != QProcess::NotRunning)
+            waitForFinished(10000);
+    }
+
+    void start(const QString &program, const QStringList &arguments)
+    {
+        setProgram(program);
+        setArguments(arguments);
+        start();
+    }
+    void start()
+    {
+        QProcess::start();
+        // The child made its group before it ran the program.
+        if (waitForStarted())
+            m_group = pid_t(processId());
+    }
+
+protected:
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+    void setupChildProcess() override
+    {
+        ownGroup();
+    }
+#endif
+
+private:
+    // In the child, before the program runs.
+    static void ownGroup()
+    {
+        ::setpgid(0, 0);
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    }
+
+    pid_t m_group = 0;
+};
+
+#endif // HOSTPROCESS_H
