@@ -21,10 +21,16 @@
 namespace MessageLog {
 namespace {
 
-// The message handler is a plain function, so it finds its file here. The
-// log is never deleted: a message may come from a destructor at exit.
+// The message handler is a plain function, so it finds its file here.
 int g_logFd = STDERR_FILENO;
-KeptLog *const g_log = new KeptLog;
+
+// Made at the first message (which may come before main()) and never
+// deleted: a message may come from a destructor at exit.
+KeptLog *keptLog()
+{
+    static KeptLog *const log = new KeptLog;
+    return log;
+}
 // Lines may come from any thread.
 std::atomic<bool> g_writeFailed{false};
 
@@ -151,12 +157,12 @@ void writeLine(QtMsgType type, const QMessageLogContext &context, const QString 
         t_lineBuffer = new std::string;
     std::string &line = t_lineBuffer == kBufferGone ? ownLine : *t_lineBuffer;
     formatLine(line, type, context, message);
-    if (!g_log->append(line))
+    if (!keptLog()->append(line))
         reportFailure();
     if (line.capacity() > kKeptBufferBytes)
         std::string().swap(line);
     if (type == QtFatalMsg) {
-        g_log->flush(KeptLog::kFinishMs);
+        keptLog()->flush(KeptLog::kFinishMs);
         std::abort();
     }
 }
@@ -165,14 +171,14 @@ void writeLine(QtMsgType type, const QMessageLogContext &context, const QString 
 // destructors) are written directly.
 void finishAtExit()
 {
-    g_log->finish();
+    keptLog()->finish();
 }
 
 } // namespace
 
 bool writeFailed()
 {
-    if (!g_writeFailed && !g_log->flush(KeptLog::kFinishMs))
+    if (!g_writeFailed && !keptLog()->flush(KeptLog::kFinishMs))
         reportFailure();
     return g_writeFailed;
 }
@@ -189,9 +195,9 @@ bool install(const QString &fileName, QString *error, const std::string &keeperP
         }
         g_logFd = fd;
     }
-    g_log->start(g_logFd, fileName.isEmpty() ? std::string() : keeperProgram);
+    keptLog()->start(g_logFd, fileName.isEmpty() ? std::string() : keeperProgram);
     static bool finishRegistered = false;
-    if (!finishRegistered && g_log->isKept())
+    if (!finishRegistered && keptLog()->isKept())
         finishRegistered = std::atexit(finishAtExit) == 0;
     qInstallMessageHandler(writeLine);
     return true;

@@ -303,7 +303,7 @@ void CloudPageRecovery::endHungRenderer()
             // first; the page is loaded again once the engine has noticed.
             m_reloadWhenEnded = true;
             m_endReason = QLatin1String(kNoAnswer);
-            for (CloudPageRecovery *other : sharing) {
+            for (CloudPageRecovery *other : qAsConst(sharing)) {
                 other->m_reloadWhenEnded = true;
                 other->m_endReason = QLatin1String(kSharedRenderer);
             }
