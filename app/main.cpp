@@ -140,6 +140,14 @@ int withLogFailures(int exitCode, EventLog &events)
     return exitCode != 0 ? exitCode : kLogWriteExitCode;
 }
 
+// The settings reach their file while its folder is there, on every way out
+// of main(): a scripted run's scratch folder goes when main() returns, the
+// settings only at exit, and a write then would make the folder again.
+struct SettingsWrittenOnReturn
+{
+    ~SettingsWrittenOnReturn() { OruSettings::instance()->sync(); }
+};
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -193,6 +201,7 @@ int main(int argc, char **argv)
             ? QStringLiteral("reading the settings")
             : QStringLiteral("reading the settings file %1").arg(options.settingsFile));
     QTemporaryDir settingsDir;
+    const SettingsWrittenOnReturn settingsWritten;
     if (!options.settingsFile.isEmpty())
         OruSettings::setFilePath(options.settingsFile);
     else if (options.isScripted())

@@ -1,3 +1,4 @@
+// The host's log: Qt's message handler, one line per message with time, level, source and function.
 #include "messagelog.h"
 
 #include "localclock.h"

@@ -1,3 +1,4 @@
+// Ends a host whose start or run hangs past its time limit, saying what it was doing.
 #include "startwatchdog.h"
 
 #include <chrono>

@@ -1,3 +1,5 @@
+// Drives the cloud disk panel through the manager's four operations and watches its pages for the
+// event log.
 #include "panelhost.h"
 
 #include "eventlog.h"

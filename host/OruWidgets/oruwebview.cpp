@@ -1,3 +1,4 @@
+// The host's web view: its page, its web channel and bridge script, and its load failures.
 #include "oruwebview.h"
 
 #include "oruwebbridge.h"

@@ -1,3 +1,4 @@
+// One tab of the cloud disk panel: its page, its bridge and its loading.
 #include "clouddiskwidget.h"
 
 #include "clouddisklog.h"

@@ -29,6 +29,8 @@ struct HostRun
     QList<QByteArray> lines; // the event log as written
     // Lines that are not one JSON object opening with its "event" member.
     QList<QByteArray> badLines;
+    // What the host left in its own TMPDIR once it had ended.
+    QStringList leftInTmp;
 
     QList<QJsonObject> ofKind(const QString &kind) const
     {
@@ -92,6 +94,7 @@ inline HostRun runHost(const QStringList &arguments,
     if (!run.finished)
         process.endGroup();
     run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.leftInTmp = process.leftInTmpDir();
     run.stdErr = QString::fromLocal8Bit(process.readAllStandardError());
     if (QFile::exists(dir.filePath(QStringLiteral("host.log")))) {
         run.log = QString::fromUtf8(readKeptFile(dir.filePath(QStringLiteral("host.log"))));

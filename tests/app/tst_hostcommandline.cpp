@@ -23,6 +23,8 @@ private slots:
     void switchAfterCreatingThePanel();
     void pagesFetchedAfresh_data();
     void pagesFetchedAfresh();
+    void runLeavesNoScratchFiles_data();
+    void runLeavesNoScratchFiles();
 };
 
 void TestHostCommandLine::helpListsTheOptions()
@@ -300,6 +302,47 @@ void TestHostCommandLine::pagesFetchedAfresh()
     } else {
         QCOMPARE(scriptsSecond, 0);
     }
+}
+
+void TestHostCommandLine::runLeavesNoScratchFiles_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("pluginDir");
+    QTest::addColumn<int>("exitCode");
+
+    const QString plugins = QStringLiteral(CLASSROOM_PLUGIN_DIR);
+    QTest::newRow("every page loaded")
+        << QStringList{QStringLiteral("--page-url"), testPage("ready.html"),
+                       QStringLiteral("--exit-when-loaded")}
+        << plugins << 0;
+    QTest::newRow("stored policy")
+        << QStringList{QStringLiteral("--page-url"), testPage("ready.html"),
+                       QStringLiteral("--policy"), QStringLiteral("AlwaysStay"),
+                       QStringLiteral("--exit-when-loaded")}
+        << plugins << 0;
+    QTest::newRow("time-out") << QStringList{QStringLiteral("--page-url"),
+                                             testPage("ready.html"),
+                                             QStringLiteral("--exit-on-title"),
+                                             QStringLiteral("never"),
+                                             QStringLiteral("--timeout"),
+                                             QStringLiteral("1500")}
+                              << plugins << 3;
+    // A bad start after the settings were written.
+    QTest::newRow("no usable manager")
+        << QStringList() << QStringLiteral(INCOMPLETE_PLUGIN_DIR) << 2;
+}
+
+// A run that ends by itself leaves nothing in TMPDIR: its scratch settings
+// folder goes, and no write at exit makes it again.
+void TestHostCommandLine::runLeavesNoScratchFiles()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, pluginDir);
+    QFETCH(int, exitCode);
+    const HostRun run = runHost(arguments, pluginDir);
+    QVERIFY2(run.finished, qPrintable(run.dump()));
+    QCOMPARE(run.exitCode, exitCode);
+    QVERIFY2(run.leftInTmp.isEmpty(), qPrintable(run.leftInTmp.join(QLatin1Char(' '))));
 }
 
 QTEST_MAIN(TestHostCommandLine)

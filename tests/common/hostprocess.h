@@ -1,7 +1,11 @@
 #ifndef HOSTPROCESS_H
 #define HOSTPROCESS_H
 
+#include <QDir>
 #include <QProcess>
+#include <QProcessEnvironment>
+#include <QStringList>
+#include <QTemporaryDir>
 #include <QtGlobal>
 
 #include <csignal>
@@ -15,7 +19,10 @@
 // it forked and left hanging) when the test is done with it: the object's
 // end kills the whole group, whether the test passed, failed (a QVERIFY
 // returned early) or gave up waiting. Should the test process itself die
-// first (ctest's time limit), the program is killed with it.
+// first (ctest's time limit), the program is killed with it. The program gets
+// a TMPDIR of its own, which goes with the object too: a host killed on
+// purpose leaves its scratch files there, and a test can see what a host
+// that ended by itself left behind.
 class HostProcess : public QProcess
 {
 public:
@@ -52,10 +59,29 @@ public:
     }
     void start()
     {
+        QProcessEnvironment environment = processEnvironment();
+        if (environment.isEmpty())
+            environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TMPDIR"), m_tmp.path());
+        // Qt makes one under TMPDIR when the session has none.
+        if (!environment.contains(QStringLiteral("XDG_RUNTIME_DIR")))
+            environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
+        setProcessEnvironment(environment);
         QProcess::start();
         // The child made its group before it ran the program.
         if (waitForStarted())
             m_group = pid_t(processId());
+    }
+
+    // The program's TMPDIR, and what is in it now.
+    QString tmpDir() const
+    {
+        return m_tmp.path();
+    }
+    QStringList leftInTmpDir() const
+    {
+        return QDir(m_tmp.path())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     }
 
 protected:
@@ -74,6 +100,8 @@ private:
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     }
 
+    QTemporaryDir m_tmp;
+    QTemporaryDir m_runtime;
     pid_t m_group = 0;
 };
 

@@ -346,7 +346,9 @@ done
 step "lintian"
 # Every tag it reports is explained in packaging/debian/lintian-tags; none is an error.
 lintian_tags=$source/packaging/debian/lintian-tags
-lintian "$work"/packages/*.deb "$work"/packages/*.ddeb >"$work/lintian.txt" 2>&1 || true
+# lintian leaves scratch files of its own in TMPDIR; they go with the work folder.
+mkdir -p "$work/lintian-tmp"
+TMPDIR=$work/lintian-tmp lintian "$work"/packages/*.deb "$work"/packages/*.ddeb >"$work/lintian.txt" 2>&1 || true
 ! grep -q '^E: ' "$work/lintian.txt" || fail "lintian reports errors:"$'\n'"$(grep '^E: ' "$work/lintian.txt")"
 while read -r _ _ tag _; do
     grep -q "^$tag " "$lintian_tags" ||

@@ -144,6 +144,9 @@ void TestUnreachablePage::initTestCase()
     QVERIFY(m_settingsDir.isValid());
     OruSettings::setFilePath(m_settingsDir.filePath(QStringLiteral("settings.ini")));
     OruSettings::instance()->setUiLocaleLang(QLocale(QLocale::English, QLocale::UnitedStates));
+    // Written while its folder is there: the settings outlive the test object,
+    // and a write at exit would make the folder again.
+    OruSettings::instance()->sync();
     const int asked = qEnvironmentVariableIntValue("QT_SCALE_FACTOR");
     m_scale = asked > 0 ? asked : 1;
 }
