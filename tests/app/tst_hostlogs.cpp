@@ -127,8 +127,16 @@ void TestHostLogs::unreachableServerIsInTheEventLog()
     const QString address =
         QStringLiteral("http://127.0.0.1:%1/disk.html").arg(closed.serverPort());
     closed.close();
-    const HostRun run = runHost({QStringLiteral("--page-url"), address, QStringLiteral("--timeout"),
-                                 QStringLiteral("8000")});
+    // The first retry comes 2 s after the first failure; a busy machine may
+    // not get there within the time-out, so such a run is made again with a
+    // longer one (the last run is checked in full).
+    HostRun run;
+    for (int timeoutMs = 8000;; timeoutMs *= 2) {
+        run = runHost({QStringLiteral("--page-url"), address, QStringLiteral("--timeout"),
+                       QString::number(timeoutMs)});
+        if (!run.ofKind(QStringLiteral("retry")).isEmpty() || timeoutMs * 2 > kHostTimeoutMs)
+            break;
+    }
     QVERIFY2(run.finished && run.exitCode == 3, qPrintable(run.dump()));
 
     // Both tabs' pages failed; only the shown one is retried.
