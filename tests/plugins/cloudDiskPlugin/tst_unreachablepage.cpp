@@ -94,6 +94,7 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
+    void cleanupTestCase();
 
     void noticeCoversFailedPage();
     void retriesWaitTheStatedPauses();
@@ -144,9 +145,6 @@ void TestUnreachablePage::initTestCase()
     QVERIFY(m_settingsDir.isValid());
     OruSettings::setFilePath(m_settingsDir.filePath(QStringLiteral("settings.ini")));
     OruSettings::instance()->setUiLocaleLang(QLocale(QLocale::English, QLocale::UnitedStates));
-    // Written while its folder is there: the settings outlive the test object,
-    // and a write at exit would make the folder again.
-    OruSettings::instance()->sync();
     const int asked = qEnvironmentVariableIntValue("QT_SCALE_FACTOR");
     m_scale = asked > 0 ? asked : 1;
 }
@@ -160,6 +158,13 @@ void TestUnreachablePage::init()
     m_port = m_server->serverPort();
     m_server->close();
     m_events.reset(new TestLog::LogLines(QString(), {QtWarningMsg}));
+}
+
+// What the tests stored is written while its folder is there: the settings
+// outlive the test object, and a write at exit would make the folder again.
+void TestUnreachablePage::cleanupTestCase()
+{
+    OruSettings::instance()->sync();
 }
 
 void TestUnreachablePage::cleanup()
