@@ -2,6 +2,7 @@
 #   make test   install what is missing, build, run every test under Xvfb
 #   make demo   install what is missing, build, start the classroom host
 #   make package  build the Debian packages and the .tar.gz into $(BUILD)/
+#                 (QT=6: the -qt6 packages, into build-qt6/)
 # QT=6 does the same against Qt 6, in build folders of its own (build-qt6/):
 #   make test-qt6   (the same as make test QT=6)
 #   make demo QT=6
@@ -10,6 +11,9 @@
 #   make fuzz      libFuzzer on the page widget's request slots (clang)
 #   make sanitize  the whole suite built with AddressSanitizer and UBSan
 #   make lint      clazy, clang-tidy and clang-format over plugins/, host/, app/
+#   make debian-package  dpkg-buildpackage -us -uc -b of debian/ (both Qts),
+#                  compared with CPack's packages of build/ and build-qt6/;
+#                  the packages go into build-debian/
 # Say what is done and what was found, not which directory make is in
 # (the builds below are makes of their own).
 MAKEFLAGS += --no-print-directory
@@ -27,7 +31,7 @@ SOAK_SECONDS ?= 120
 FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps configure build test test-qt6 demo bench package soak fuzz sanitize lint clean
+.PHONY: all deps configure build test test-qt6 demo bench package debian-package soak fuzz sanitize lint clean
 
 all: build
 
@@ -61,6 +65,13 @@ bench: build
 package: build
 	cmake --build $(BUILD) --target package
 
+# Both build trees first, for CPack's packages to compare with.
+debian-package:
+	@$(MAKE) build QT=5
+	@$(MAKE) build QT=6
+	@scripts/install-deps debian
+	@JOBS=$(JOBS) scripts/debian-package . build build-qt6 build-debian
+
 soak: build
 	@scripts/run-soak $(BUILD) $(SOAK_SECONDS)
 
@@ -82,4 +93,4 @@ lint: build
 	@scripts/lint $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) build-debian

@@ -8,16 +8,27 @@
 #                               files, the libraries' links, the example host
 #   classroom-host              component host: the host application
 #
+# The Qt 6 build's packages add -qt6 to these names (classroom-host-libs-qt6,
+# ...). Their files are in folders of their own, so both flavours install side
+# by side, except the host application's program and manual page: the two
+# host packages conflict with and replace each other.
+#
 # Every package carries the machine-readable copyright file and the Debian
 # changelog in share/doc/<package>/.
 set(CLASSROOM_DEBIAN_REVISION 1)
 set(CLASSROOM_DEBIAN_VERSION ${PROJECT_VERSION}-${CLASSROOM_DEBIAN_REVISION})
-set(CLASSROOM_PACKAGE_plugin classroom-clouddisk-plugin)
-set(CLASSROOM_PACKAGE_libs classroom-host-libs)
-set(CLASSROOM_PACKAGE_sdk classroom-host-dev)
-set(CLASSROOM_PACKAGE_host classroom-host)
+set(CLASSROOM_PACKAGE_plugin classroom-clouddisk-plugin${CLASSROOM_FLAVOUR})
+set(CLASSROOM_PACKAGE_libs classroom-host-libs${CLASSROOM_FLAVOUR})
+set(CLASSROOM_PACKAGE_sdk classroom-host-dev${CLASSROOM_FLAVOUR})
+set(CLASSROOM_PACKAGE_host classroom-host${CLASSROOM_FLAVOUR})
+# The other flavour's host package, which installs the same program.
+if(CLASSROOM_FLAVOUR)
+    set(CLASSROOM_OTHER_HOST_PACKAGE classroom-host)
+else()
+    set(CLASSROOM_OTHER_HOST_PACKAGE classroom-host-qt6)
+endif()
 
-set(CPACK_PACKAGE_NAME classroom)
+set(CPACK_PACKAGE_NAME classroom${CLASSROOM_FLAVOUR})
 set(CPACK_PACKAGE_VENDOR "${CLOUDDISK_VENDOR}")
 set(CPACK_PACKAGE_CONTACT "${CLOUDDISK_VENDOR} <clouddisk@example.org>")
 set(CPACK_PACKAGE_HOMEPAGE_URL "${CLOUDDISK_URL}")
@@ -34,7 +45,7 @@ set(CPACK_DEBIAN_PLUGIN_DESCRIPTION "cloud disk plugin for the classroom host
 The cloud disk plugin puts the cloud disk manager into the classroom host's
 object pool: a panel with one tab per cloud disk, each showing the cloud disk
 web page, whose chosen files reach the host as requests. With its Chinese
-translation.")
+translation. Built with Qt ${CLASSROOM_QT_VERSION}.")
 set(CPACK_COMPONENT_PLUGIN_DEPENDS libs)
 
 set(CPACK_COMPONENT_LIBS_DISPLAY_NAME "Classroom host libraries")
@@ -56,7 +67,8 @@ set(CPACK_COMPONENT_HOST_DISPLAY_NAME "Classroom host")
 set(CPACK_DEBIAN_HOST_DESCRIPTION "classroom host application for the cloud disk plugin
 The classroom host loads the plugins, shows the cloud disk panel with a
 built-in sample page and lists every request it receives; it can also run
-scripted, writing an event log.")
+scripted, writing an event log. Built with Qt ${CLASSROOM_QT_VERSION}; the
+host packages of the two Qts install the same program, so only one at a time.")
 set(CPACK_COMPONENT_HOST_DEPENDS libs)
 
 set(CPACK_DEB_COMPONENT_INSTALL ON)
@@ -64,6 +76,8 @@ set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_RELEASE ${CLASSROOM_DEBIAN_REVISION})
 set(CPACK_DEBIAN_PACKAGE_SOURCE classroom)
+set(CPACK_DEBIAN_HOST_PACKAGE_CONFLICTS ${CLASSROOM_OTHER_HOST_PACKAGE})
+set(CPACK_DEBIAN_HOST_PACKAGE_REPLACES ${CLASSROOM_OTHER_HOST_PACKAGE})
 set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_SDK_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_LIBS_PACKAGE_SECTION libs)
@@ -94,10 +108,13 @@ if(CLASSROOM_QT STREQUAL "5")
 else()
     set(CPACK_DEBIAN_SDK_PACKAGE_RECOMMENDS "qt6-base-dev, qt6-webengine-dev, qt6-webchannel-dev")
 endif()
-set(CPACK_DEBIAN_HOST_PACKAGE_RECOMMENDS classroom-clouddisk-plugin)
+set(CPACK_DEBIAN_HOST_PACKAGE_RECOMMENDS ${CLASSROOM_PACKAGE_plugin})
 
-# One archive holding every component, in the installed layout.
+# One archive holding every component, in the installed layout, with
+# stripped binaries (the Debian packages strip theirs into -dbgsym packages,
+# which needs them unstripped: see ClassroomCPackOptions.cmake).
 set(CPACK_ARCHIVE_COMPONENT_INSTALL OFF)
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/ClassroomCPackOptions.cmake)
 set(CPACK_SOURCE_GENERATOR "")
 
 # The packaged binaries keep their debug information until CPack moves it
@@ -107,8 +124,10 @@ foreach(target extensionsystem OruUtils CommEngine OruCoreEngine OruWidgets clou
     target_compile_options(${target} PRIVATE -g)
 endforeach()
 
-# The copyright file: the MIT licence of LICENSE, in the machine-readable
-# format (Debian calls this licence Expat).
+# The copyright file, debian/copyright (which dpkg-buildpackage installs
+# too): the MIT licence of LICENSE, in the machine-readable format (Debian
+# calls this licence Expat). It must be LICENSE's text with this project's
+# contact and address, as packaging/debian/copyright.in makes it.
 file(READ ${PROJECT_SOURCE_DIR}/LICENSE licence_text)
 string(REGEX REPLACE "^MIT License\n\n[^\n]*\n\n" "" licence_text "${licence_text}")
 string(REGEX REPLACE "\n$" "" licence_text "${licence_text}")
@@ -117,17 +136,23 @@ string(REGEX REPLACE "\n" "\n " licence_text " ${licence_text}")
 set(CLASSROOM_LICENCE_TEXT "${licence_text}")
 configure_file(${PROJECT_SOURCE_DIR}/packaging/debian/copyright.in
     ${CMAKE_CURRENT_BINARY_DIR}/debian/copyright @ONLY)
+file(READ ${CMAKE_CURRENT_BINARY_DIR}/debian/copyright copyright_made)
+file(READ ${PROJECT_SOURCE_DIR}/debian/copyright copyright_kept)
+if(NOT copyright_made STREQUAL copyright_kept)
+    message(FATAL_ERROR "debian/copyright differs from what LICENSE and packaging/debian/copyright.in "
+                        "make (${CMAKE_CURRENT_BINARY_DIR}/debian/copyright): copy that file over it.")
+endif()
 
 # The Debian changelog: its latest entry must be this version.
-file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/debian/changelog changelog_top LIMIT_COUNT 1)
+file(STRINGS ${PROJECT_SOURCE_DIR}/debian/changelog changelog_top LIMIT_COUNT 1)
 if(NOT changelog_top MATCHES "^classroom \\(${CLASSROOM_DEBIAN_VERSION}\\) ")
-    message(FATAL_ERROR "packaging/debian/changelog begins with '${changelog_top}'; "
+    message(FATAL_ERROR "debian/changelog begins with '${changelog_top}'; "
                         "its latest entry must be for ${CLASSROOM_DEBIAN_VERSION}.")
 endif()
 set(changelog_gz ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog.Debian.gz)
 add_custom_command(OUTPUT ${changelog_gz}
-    COMMAND gzip -9nc ${PROJECT_SOURCE_DIR}/packaging/debian/changelog > ${changelog_gz}
-    DEPENDS ${PROJECT_SOURCE_DIR}/packaging/debian/changelog
+    COMMAND gzip -9nc ${PROJECT_SOURCE_DIR}/debian/changelog > ${changelog_gz}
+    DEPENDS ${PROJECT_SOURCE_DIR}/debian/changelog
     VERBATIM)
 
 # The manual page of classroom-host, made from its --help and --version.
@@ -149,6 +174,11 @@ foreach(component plugin libs sdk host)
         COMPONENT ${component})
 endforeach()
 install(FILES ${manpage}.gz DESTINATION ${CLASSROOM_INSTALL_MANDIR}/man1 COMPONENT host)
+# lintian's overrides for what it cannot see (each with its reason).
+configure_file(${PROJECT_SOURCE_DIR}/packaging/lintian/classroom-host.in
+    ${CMAKE_CURRENT_BINARY_DIR}/lintian/${CLASSROOM_PACKAGE_host} @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/lintian/${CLASSROOM_PACKAGE_host}
+    DESTINATION share/lintian/overrides COMPONENT host)
 # The example host, for building against the installed SDK.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/minimal-host
     DESTINATION ${CLASSROOM_INSTALL_DOCDIR}/${CLASSROOM_PACKAGE_sdk}/examples

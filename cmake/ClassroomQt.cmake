@@ -9,6 +9,9 @@
 #                                (${CLASSROOM_QT_PACKAGE}::Core, ...)
 #   CLASSROOM_QT_MIN_VERSION     the oldest Qt of that major version
 #   CLASSROOM_QT_VERSION         the Qt found
+#   CLASSROOM_FLAVOUR            what the Qt 6 build's packages, folders and
+#                                SDK files add to their names: empty on Qt 5,
+#                                -qt6 on Qt 6, so that both install side by side
 #   CLASSROOM_HOST_CXX_STANDARD  the C++ standard of what a host builds, the
 #                                plugin and the host libraries: 14 on Qt 5
 #                                (the hosts still build so), 17 on Qt 6
@@ -30,10 +33,12 @@ if(CLASSROOM_QT STREQUAL "5")
     # there at all: a deprecated call fails the build instead of warning.
     # Deprecations of later Qt versions still only warn.
     set(tested_version 0x050F00)
+    set(CLASSROOM_FLAVOUR "")
 elseif(CLASSROOM_QT STREQUAL "6")
     set(CLASSROOM_QT_MIN_VERSION 6.4)
     set(CLASSROOM_HOST_CXX_STANDARD 17)
     set(tested_version 0x060400)
+    set(CLASSROOM_FLAVOUR -qt6)
 else()
     message(FATAL_ERROR "CLASSROOM_QT is '${CLASSROOM_QT}'; it must be 5 or 6.")
 endif()

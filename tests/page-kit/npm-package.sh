@@ -43,7 +43,7 @@ echo "== npm install into a scratch project"
 project="$work/page"
 mkdir -p "$project"
 cp "$fixture"/page.ts "$fixture"/misuse.ts "$fixture"/tsconfig.json "$project"/
-echo '{ "name": "scratch-page", "version": "1.0.0", "private": true }' >"$project/package.json"
+echo '{ "name": "scratch-page", "version": "1.0.0", "private": true, "type": "module" }' >"$project/package.json"
 (cd "$project" && npm install --silent --ignore-scripts "$tarball")
 [[ -f "$project/node_modules/classroom-clouddisk-page-kit/clouddisk-bridge.d.ts" ]] ||
     fail "the package did not install"
