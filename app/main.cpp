@@ -11,6 +11,7 @@
 #include "panelhost.h"
 #include "pluginevents.h"
 #include "scriptedrun.h"
+#include "pluginexitguard.h"
 #include "startwatchdog.h"
 #include "uilanguage.h"
 #include "webprofile.h"
@@ -226,6 +227,9 @@ int main(int argc, char **argv)
     DesktopLinks desktopLinks(&events, !options.isScripted());
 
     ExtensionSystem::PluginManager pluginManager;
+    PluginExitGuard::install(options.logFile.isEmpty());
+    QObject::connect(&pluginManager, &ExtensionSystem::PluginManager::pluginCodeRunning,
+                     &PluginExitGuard::setRunning);
     const QString pluginDir = options.pluginDir.isEmpty() ? HostPaths::pluginDir()
                                                           : options.pluginDir;
     watchdog.setPhase(

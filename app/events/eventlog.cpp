@@ -12,6 +12,8 @@
 #include <cstdio>
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -97,12 +99,38 @@ bool EventLog::open(const QString &fileName, QString *error, const std::string &
         m_log.start(m_fd, std::string());
         return true;
     }
-    m_fd = ::open(QFile::encodeName(fileName).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
-                  0666);
+    // Not truncated before the lock is ours: the file may be another running
+    // host's log.
+    m_fd = ::open(QFile::encodeName(fileName).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     if (m_fd < 0) {
         *error = QStringLiteral("option --events: cannot write '%1': %2")
                      .arg(fileName, qt_error_string(errno));
         return false;
+    }
+    struct stat status;
+    const bool regular = ::fstat(m_fd, &status) == 0 && S_ISREG(status.st_mode);
+    if (regular) {
+        // Held for the whole run (the keeper shares it); a reader waiting
+        // for every line takes it shared.
+        if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+            const int why = errno;
+            ::close(m_fd);
+            m_fd = -1;
+            *error = why == EWOULDBLOCK
+                ? QStringLiteral("option --events: '%1' is the event log of another running "
+                                 "host")
+                      .arg(fileName)
+                : QStringLiteral("option --events: cannot lock '%1': %2")
+                      .arg(fileName, qt_error_string(why));
+            return false;
+        }
+        if (::ftruncate(m_fd, 0) != 0) {
+            *error = QStringLiteral("option --events: cannot write '%1': %2")
+                         .arg(fileName, qt_error_string(errno));
+            ::close(m_fd);
+            m_fd = -1;
+            return false;
+        }
     }
     m_ownsFd = true;
     m_log.start(m_fd, keeperProgram);

@@ -131,7 +131,7 @@ bool KeptLog::isKept() const
 
 bool KeptLog::writeDirect(const char *data, std::size_t size)
 {
-    if (m_error == 0 && !writeWhole(m_fd, data, size))
+    if (m_error == 0 && !writeWholeLines(m_fd, data, size, fileOffset(m_fd)))
         m_error = errno != 0 ? errno : EIO;
     return m_error == 0;
 }

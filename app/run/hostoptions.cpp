@@ -412,6 +412,8 @@ QString HostOptions::helpText(const QStringList &languages)
         "  2  bad start: an option, the plugins, the event log or the log\n"
         "  3  time-out (--timeout)\n"
         "  4  the start or the run hung past --timeout (a line on stderr says where)\n"
-        "  5  the event log or the host's log could not take a line\n");
+        "  5  the event log or the host's log could not take a line\n"
+        "  6  a plugin ended the host while loading or initialising (a line on stderr\n"
+        "     and in the log names the file)\n");
     return text;
 }

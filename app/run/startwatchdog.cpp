@@ -1,6 +1,9 @@
 // Ends a host whose start or run hangs past its time limit, saying what it was doing.
 #include "startwatchdog.h"
 
+#include "wholewrite.h"
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +13,9 @@
 #include <unistd.h>
 
 namespace {
+
+// How long the watchdog's line is given to reach standard error.
+const int kMessageWaitMs = 300;
 
 // Milliseconds since the process started, from the kernel's own record, so
 // that the time before main() and before the watch began counts too.
@@ -45,6 +51,18 @@ qint64 processAgeMs()
 }
 
 } // namespace
+
+// Standard error may be a pipe nobody reads, full, and stdio's lock may be
+// held by the stuck main thread: the line goes from a thread of its own with
+// write(2), and the process ends after a short wait whether it went or not.
+void StartWatchdog::tellAndExit(const char *message, size_t length)
+{
+    std::string line(message, length);
+    std::thread([line] { writeWhole(STDERR_FILENO, line); }).detach();
+    std::this_thread::sleep_for(std::chrono::milliseconds(kMessageWaitMs));
+    // The main thread is stuck; nothing it holds can be cleaned up.
+    _exit(ExitCode);
+}
 
 const int StartWatchdog::ExitCode;
 const int StartWatchdog::RunningGraceMs;
@@ -98,10 +116,12 @@ void StartWatchdog::watch()
         // Re-check: the phase may have turned to running at the last moment.
         if (m_deadlineMs + (m_running ? RunningGraceMs : 0) != limit)
             continue;
-        std::fprintf(stderr, "classroom-host: timed out after %lld ms while %s\n",
-                     static_cast<long long>(m_deadlineMs), m_phase.c_str());
-        std::fflush(stderr);
-        // The main thread is stuck; nothing it holds can be cleaned up.
-        _exit(ExitCode);
+        char message[512];
+        const int length = std::snprintf(message, sizeof message,
+                                         "classroom-host: timed out after %lld ms while %s\n",
+                                         static_cast<long long>(m_deadlineMs), m_phase.c_str());
+        lock.unlock();
+        tellAndExit(message, length > 0 ? std::min<size_t>(size_t(length), sizeof message - 1)
+                                        : 0);
     }
 }

@@ -33,6 +33,10 @@ public:
     // The event loop runs: the run's own time-out comes first.
     void setRunning();
 
+    // Writes message to standard error without waiting on it, then ends the
+    // process with ExitCode. From any thread.
+    [[noreturn]] static void tellAndExit(const char *message, size_t length);
+
 private:
     void watch();
 

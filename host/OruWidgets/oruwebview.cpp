@@ -34,7 +34,33 @@ const char bootstrapSource[] = R"JS(
             reject(new Error('web bridge unavailable'));
             return;
         }
-        new QWebChannel(qt.webChannelTransport, function (channel) {
+        // The transport is the page's, not the document's: an answer to a
+        // call of the document before can arrive in this one. Each
+        // document tags the ids of its calls and drops answers that carry
+        // another document's tag.
+        var transport = qt.webChannelTransport;
+        var tag = Math.random().toString(36).slice(2) + Date.now().toString(36) + ':';
+        var ownTransport = {
+            send: function (data) {
+                // The channel's client puts a call's numeric id last.
+                var at = data.lastIndexOf('"id":');
+                if (at >= 0 && /^"id":\d+\}$/.test(data.slice(at)))
+                    data = data.slice(0, at) + '"id":"' + tag + data.slice(at + 5, -1) + '"}';
+                transport.send(data);
+            }
+        };
+        transport.onmessage = function (message) {
+            var data = typeof message.data === 'string' ? JSON.parse(message.data) : message.data;
+            // 10: the answer to a call.
+            if (data.type === 10) {
+                if (typeof data.id !== 'string' || data.id.indexOf(tag) !== 0)
+                    return;
+                data.id = Number(data.id.slice(tag.length));
+            }
+            if (ownTransport.onmessage)
+                ownTransport.onmessage({data: data});
+        };
+        new QWebChannel(ownTransport, function (channel) {
             Object.keys(channel.objects).forEach(function (name) {
                 window[name] = channel.objects[name];
             });
@@ -136,10 +162,11 @@ OruWebView::OruWebView(QWidget *parent)
     : QWebEngineView(parent)
     , m_page(new OruWebPage(viewProfile(), this))
     , m_channel(new QWebChannel(this))
+    , m_alive(QSharedPointer<bool>::create(true))
 {
     setPage(m_page);
     m_page->setBridgeChannel(m_channel);
-    m_page->scripts().insert(bridgeScript());
+m_page->scripts().insert(bridgeScript());
 
     connect(m_page, &QWebEnginePage::loadStarted, this, &OruWebView::onLoadStarted);
     connect(m_page, &QWebEnginePage::loadFinished, this, &OruWebView::onLoadFinished);
@@ -147,12 +174,16 @@ OruWebView::OruWebView(QWidget *parent)
         m_loadedFinished = false;
         m_rendererGone = true;
     });
+
 #if QT_VERSION >= QT_VERSION_CHECK(6, 2, 0)
     connect(m_page, &QWebEnginePage::loadingChanged, this,
             [this](const QWebEngineLoadingInfo &info) {
                 // An error status comes with the server's own document.
+                // A load that fails because its renderer went is no news of
+                // the server.
                 if (info.status() != QWebEngineLoadingInfo::LoadFailedStatus ||
-                    info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain)
+                    info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain ||
+                    m_rendererGone)
                     return;
                 qCInfo(lcWebView) << "could not load" << info.url() << info.errorString();
                 emit loadFailed(info.url(), info.errorString(), info.errorCode());
@@ -162,6 +193,7 @@ OruWebView::OruWebView(QWidget *parent)
 
 OruWebView::~OruWebView()
 {
+    m_alive.reset();
     // The page may be inside the engine's call for one of its boxes; it must
     // outlive that call, so it leaves the view and goes once the call returns.
     if (m_page->hasOpenDialog()) {
@@ -192,6 +224,14 @@ void OruWebView::loadHtml(const QString &address)
     m_page->cancelDialog();
     m_page->setHomeUrl(url);
     load(url);
+}
+
+void OruWebView::resendScripts()
+{
+    const QList<QWebEngineScript> all = m_page->scripts().toList();
+    m_page->scripts().clear();
+    for (const QWebEngineScript &script : all)
+        m_page->scripts().insert(script);
 }
 
 bool OruWebView::event(QEvent *event)
@@ -250,12 +290,16 @@ void OruWebView::onLoadFinished(bool ok)
 #if QT_VERSION < QT_VERSION_CHECK(6, 2, 0)
 void OruWebView::readErrorPage(const QUrl &failedUrl)
 {
-    const QPointer<OruWebView> self(this);
+    // Not a QPointer: that one stays set until QObject's own destructor, so
+    // an answer that comes while the page goes with the view would reach a
+    // view that is no longer an OruWebView.
+    const QWeakPointer<bool> alive = m_alive;
+    OruWebView *const self = this;
     const quint64 serial = m_loadSerial;
     m_page->runJavaScript(QString::fromLatin1(errorPageCodeSource),
-                          [self, serial, failedUrl](const QVariant &result) {
+                          [alive, self, serial, failedUrl](const QVariant &result) {
                               // A later load, or the view gone, makes the answer moot.
-                              if (!self || self->m_loadSerial != serial)
+                              if (!alive.toStrongRef() || self->m_loadSerial != serial)
                                   return;
                               const QString name = result.toString();
                               // The engine's page for an error status without a document of

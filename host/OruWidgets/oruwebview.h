@@ -1,6 +1,7 @@
 #ifndef ORUWEBVIEW_H
 #define ORUWEBVIEW_H
 
+#include <QSharedPointer>
 #include <QString>
 #include <QUrl>
 #include <QWebEngineView>
@@ -30,6 +31,11 @@ public:
 
     void registerObject(OruWebBridge *object, const QString &name);
     void loadHtml(const QString &address);
+    // Hands the page's scripts (the bridge's among them) to its renderer
+    // again. Qt 6.4's engine at times leaves them out of the renderer that
+    // follows one that ended, and then out of every document in it; handed
+    // over again while that renderer lives, they reach its next document.
+    void resendScripts();
 
     // True only after a load that finished successfully, until the next load
     // starts, the flag is reset or the renderer process dies.
@@ -65,6 +71,10 @@ private:
     // A load that fails because its renderer went has no error page to
     // read; a script sent then is never answered and holds up the later ones.
     bool m_rendererGone = false;
+    // Lives exactly as long as this class's part of the view: an engine
+    // callback that comes while the base classes are being destroyed (the
+    // page goes with them) finds it gone and leaves the view alone.
+    QSharedPointer<bool> m_alive;
 };
 
 #endif // ORUWEBVIEW_H

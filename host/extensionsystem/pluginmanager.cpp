@@ -83,9 +83,11 @@ int PluginManager::loadPlugins(const QString &directory, const QStringList &argu
     for (const QFileInfo &entry : entries) {
         if (!QLibrary::isLibrary(entry.fileName()))
             continue;
+        emit pluginCodeRunning(QStringLiteral("loading"), entry.absoluteFilePath());
         if (loadPlugin(entry.absoluteFilePath()))
             ++accepted;
     }
+    emit pluginCodeRunning(QString(), QString());
     qCInfo(lcExtensionSystem) << accepted << "plugin(s) loaded from" << dir.absolutePath();
     return accepted;
 }
@@ -146,19 +148,25 @@ void PluginManager::initializePlugins()
         if (entry.initialized)
             continue;
         QString error;
+        emit pluginCodeRunning(QStringLiteral("initialising"), entry.fileName);
         entry.initialized = entry.plugin->initialize(m_arguments, &error);
         if (!entry.initialized)
             qCWarning(lcExtensionSystem).noquote()
                 << entry.name << "failed to initialize:" << error;
     }
     for (const PluginSpec &entry : qAsConst(m_plugins)) {
-        if (entry.initialized)
-            entry.plugin->extensionsInitialized();
+        if (!entry.initialized)
+            continue;
+        emit pluginCodeRunning(QStringLiteral("initialising"), entry.fileName);
+        entry.plugin->extensionsInitialized();
     }
     for (const PluginSpec &entry : qAsConst(m_plugins)) {
-        if (entry.initialized)
-            entry.plugin->delayedInitialize();
+        if (!entry.initialized)
+            continue;
+        emit pluginCodeRunning(QStringLiteral("initialising"), entry.fileName);
+        entry.plugin->delayedInitialize();
     }
+    emit pluginCodeRunning(QString(), QString());
 }
 
 void PluginManager::shutdown()

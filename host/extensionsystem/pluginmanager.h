@@ -79,6 +79,11 @@ signals:
     void objectAdded(QObject *object);
     void aboutToRemoveObject(QObject *object);
     void pluginRejected(const QString &fileName, const QString &reason);
+    // Emitted directly before the library's own code runs: "loading" (its
+    // initialisers, its instance) or "initialising" (its initialize,
+    // extensionsInitialized, delayedInitialize); an empty phase once no
+    // plugin code runs for the manager any more.
+    void pluginCodeRunning(const QString &phase, const QString &fileName);
 
 private:
     bool loadPlugin(const QString &fileName);

@@ -1,8 +1,10 @@
-// One tab of the cloud disk panel: its page, its bridge and its loading.
+// The cloud disk page widget: its view, loading, the load time-out and its
+// single retry, and what the host asks of the page.
 #include "clouddiskwidget.h"
 
 #include "clouddisklog.h"
-#include "cloudpagerecovery.h"
+#include "cloudrendererwatch.h"
+#include "cloudretryseries.h"
 #include "cloudwebbridge.h"
 #include "coreengine.h"
 #include "model.h"
@@ -12,6 +14,7 @@
 #include "waitingspinnerwidget.h"
 
 #include <QColor>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineSettings>
 
@@ -23,6 +26,11 @@ const char kBridgeName[] = "myCloudDiskWindow";
 const char kPageBackground[] = "#40424b";
 // The page of a disk's top folder.
 const quint64 kTopFolder = 0;
+
+// A load with the spinner is reloaded once after this long without a
+// finished load; a page that has not answered for this long in all is hung.
+const int kLoadTimeoutMs = 10000;
+const int kMaxRetries = 1;
 
 // The busy spinner's look.
 const int kSpinnerInnerRadius = 4;
@@ -64,9 +72,15 @@ CloudDiskWidget::CloudDiskWidget(QWidget *parent)
     , m_minPptWidth(210)
     , m_webBridge(nullptr)
     , m_spinner(nullptr)
-    , m_recovery(nullptr)
+    , m_loadTimer(nullptr)
+    , m_retryCount(0)
     , m_notice(nullptr)
+    , m_retries(nullptr)
+    , m_watch(nullptr)
     , m_folderListEmpty(false)
+    , m_ownLoadPending(false)
+    , m_reloadedByTimeOut(false)
+    , m_refreshPending(false)
 {
     setAttribute(Qt::WA_TranslucentBackground, true);
 
@@ -103,10 +117,28 @@ CloudDiskWidget::CloudDiskWidget(QWidget *parent)
     m_spinner->setBorderRaius(kSpinnerBorderRadius);
     m_spinner->setOpacity(kSpinnerOpacity);
 
+    m_loadTimer = new QTimer(this);
+    m_loadTimer->setObjectName(QStringLiteral("loadTimeOut"));
+    m_loadTimer->setInterval(kLoadTimeoutMs);
+    connect(m_loadTimer, &QTimer::timeout, this, &CloudDiskWidget::timeOutSlot);
+
+    // Loads the page starts itself (links, scripts) count as under way too.
+    // The widget's own loads are timed from loadAddress, when they are asked
+    // for, not from when the engine gets round to them.
+    connect(m_webView, &QWebEngineView::loadStarted, this, &CloudDiskWidget::viewLoadStarted);
+
     // The spinner raises itself whenever it starts, and so turns over the
     // notice while a retry loads.
     m_notice = new PageUnreachableNotice(this);
-    m_recovery = new CloudPageRecovery(this, m_webView, m_spinner, m_notice);
+    m_retries = new CloudRetrySeries(this, m_webView, m_notice);
+    connect(m_retries, &CloudRetrySeries::retryDue, this, &CloudDiskWidget::reloadWithSpinner);
+    m_watch = new CloudRendererWatch(this, m_webView, m_retries, QLatin1String(kBridgeName));
+    connect(m_watch, &CloudRendererWatch::boxesClosed, this, [this]() {
+        if (!m_refreshPending)
+            return;
+        m_refreshPending = false;
+        refreshWebpage();
+    });
 }
 
 void CloudDiskWidget::setCloudDiskType(CLOUD_DISK_TYPE type)
@@ -137,28 +169,105 @@ void CloudDiskWidget::setDiskTitle(const QString &title)
 
 void CloudDiskWidget::loadAddress(const QString &address)
 {
-    m_recovery->loadStarting();
+    m_ownLoadPending = true;
+    m_loadClock.start();
+    m_watch->loadStarting();
     m_webView->loadHtml(address);
+}
+
+void CloudDiskWidget::viewLoadStarted()
+{
+    if (m_ownLoadPending) {
+        m_ownLoadPending = false;
+        return;
+    }
+    m_loadClock.start();
+    m_watch->pageStartedLoad();
 }
 
 void CloudDiskWidget::refreshWebpage()
 {
     qCInfo(lcCloudDisk) << loadStateLine(*m_webView);
-    if (m_recovery->showsLoadedPage()) {
-        m_webView->webPage()->runJavaScript(QStringLiteral("refresh()"));
-        // A page that cannot refresh itself is found out.
-        m_recovery->probeRenderer();
+    // Nothing the page is asked now can be answered before the box goes;
+    // the refresh waits for it.
+    if (CloudRendererWatch::boxLoopRuns()) {
+        m_refreshPending = true;
+        m_watch->waitForBoxes();
         return;
     }
-    m_recovery->retryingAtOnce("refresh");
-    m_recovery->reloadWithSpinner();
-    m_recovery->probeRenderer();
+    if (showsLoadedPage()) {
+        m_webView->webPage()->runJavaScript(QStringLiteral("refresh()"));
+        // A page that cannot refresh itself is found out.
+        m_watch->probeRenderer();
+        return;
+    }
+    m_retries->retryingAtOnce("refresh");
+    reloadWithSpinner();
+    m_watch->probeRenderer();
 }
 
 void CloudDiskWidget::checkLoadFinish()
 {
     qCInfo(lcCloudDisk) << loadStateLine(*m_webView);
-    m_recovery->pageShown();
+    pageShown();
+}
+
+void CloudDiskWidget::pageShown()
+{
+    if (showsLoadedPage()) {
+        m_watch->probeRenderer();
+        return;
+    }
+    if (loadUnderWay()) {
+        // The load goes on; the user sees the wait, and a load that stalls
+        // gets its time-out.
+        if (!m_loadTimer->isActive())
+            startLoading();
+        m_watch->probeRenderer();
+        return;
+    }
+    m_retries->retryingAtOnce("shown");
+    reloadWithSpinner();
+    m_watch->probeRenderer();
+}
+
+// Not through reloadClouddisk: that is the panel's Reload. The page's own
+// reloads go to a new renderer or follow an answer, so they ask nothing of it.
+void CloudDiskWidget::reloadWithSpinner()
+{
+    setCloudDiskType(m_cloudDiskType);
+    startLoading();
+}
+
+bool CloudDiskWidget::showsLoadedPage() const
+{
+    return m_webView->isLoadedFinished() && !m_webView->url().toString().isEmpty();
+}
+
+// A load younger than the load time-out is left to finish: restarting it
+// would only begin the same wait again, for ever on a slow server. Loads
+// that stall are the time-out's business.
+bool CloudDiskWidget::loadUnderWay() const
+{
+    return !m_webView->isLoadedFinished() && m_loadClock.isValid() &&
+        m_loadClock.elapsed() < m_loadTimer->interval();
+}
+
+int CloudDiskWidget::loadTimeOutMs() const
+{
+    return m_loadTimer->interval();
+}
+
+bool CloudDiskWidget::isLoadTimeOutRunning() const
+{
+    return m_loadTimer->isActive();
+}
+
+void CloudDiskWidget::rendererEnded()
+{
+    m_loadClock.invalidate();
+    resetClouddisk();
+    stopWaiting();
 }
 
 bool CloudDiskWidget::isFolderListEmpty() const
@@ -187,10 +296,10 @@ void CloudDiskWidget::folderListIsEmpty()
 
 void CloudDiskWidget::reloadClouddisk()
 {
-    m_recovery->retryingAtOnce("reload");
+    m_retries->retryingAtOnce("reload");
     setCloudDiskType(m_cloudDiskType);
     // A renderer that hangs would never run the new load.
-    m_recovery->probeRenderer();
+    m_watch->probeRenderer();
 }
 
 void CloudDiskWidget::resetClouddisk()
@@ -203,13 +312,13 @@ void CloudDiskWidget::startLoading()
     m_spinner->stop();
     m_spinner->setText(tr("Loading"), false);
     m_spinner->start();
-    m_recovery->startTimeOut();
+    m_loadTimer->start();
 }
 
 void CloudDiskWidget::basicReconnectedSlot()
 {
     qCInfo(lcCloudDisk) << kCloudDiskLogPrefix << "BasicReconnected";
-    m_recovery->retryingAtOnce("reconnected");
+    m_retries->retryingAtOnce("reconnected");
     setCloudDiskType(m_cloudDiskType);
 }
 
@@ -221,15 +330,48 @@ void CloudDiskWidget::basicBreakdownSlot()
 
 void CloudDiskWidget::pageLoadFinish()
 {
-    m_recovery->loadFinished();
+    m_loadClock.invalidate();
+    m_reloadedByTimeOut = false;
+    stopLoading();
+    if (showsLoadedPage())
+        m_retries->loadSucceeded();
+    m_watch->documentLoaded();
 }
 
 void CloudDiskWidget::stopLoading()
 {
-    m_recovery->stopWaiting();
+    stopWaiting();
+}
+
+void CloudDiskWidget::stopWaiting()
+{
+    if (m_loadTimer->isActive())
+        m_loadTimer->stop();
+    m_spinner->stop();
+    m_spinner->hide();
+    m_spinner->update();
 }
 
 void CloudDiskWidget::timeOutSlot()
 {
-    m_recovery->timeOut();
+    stopLoading();
+    const bool loaded = m_webView->isLoadedFinished();
+    // A run of time-outs reloads once; the next time-out only ends the run.
+    if (m_retryCount >= kMaxRetries) {
+        m_retryCount = 0;
+        // Its one reload went unanswered too: to the user the server is as
+        // away as one that refuses.
+        if (!loaded && m_reloadedByTimeOut) {
+            m_reloadedByTimeOut = false;
+            m_watch->probeBeforeAway(m_webView->webPage()->homeUrl());
+            return;
+        }
+    } else if (!loaded) {
+        reloadWithSpinner();
+        ++m_retryCount;
+        m_reloadedByTimeOut = true;
+    }
+    // A load that does not finish may be one that its renderer cannot run.
+    if (!loaded)
+        m_watch->probeRenderer();
 }

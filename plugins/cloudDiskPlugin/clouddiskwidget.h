@@ -3,14 +3,17 @@
 
 #include "clouddisktype.h"
 
+#include <QElapsedTimer>
 #include <QSize>
 #include <QString>
 #include <QWidget>
 
-class CloudPageRecovery;
+class CloudRendererWatch;
+class CloudRetrySeries;
 class CloudWebBridge;
 class OruWebView;
 class PageUnreachableNotice;
+class QTimer;
 class WaitingSpinnerWidget;
 
 // One tab of the cloud disk panel: the web page of one cloud disk, and the
@@ -30,6 +33,20 @@ public:
     void checkLoadFinish();
     bool isFolderListEmpty() const;
     void emitAlertSystem(QString text);
+
+    // For the renderer watch and the retry series. A load of the page's own
+    // with the spinner, which asks nothing of the renderer.
+    void reloadWithSpinner();
+    // Ends the wait: the time-out and the spinner.
+    void stopWaiting();
+    // A view can report a finished load without any address; that is no page.
+    bool showsLoadedPage() const;
+    // A load younger than the load time-out is still on its way.
+    bool loadUnderWay() const;
+    int loadTimeOutMs() const;
+    bool isLoadTimeOutRunning() const;
+    // The renderer went: the page is no longer loaded, nothing waits.
+    void rendererEnded();
 
 signals:
     void pptShowRequested(QString pptId, QString pptName, QSize pptSize, int totalPage);
@@ -84,6 +101,8 @@ private slots:
 
 private:
     void loadAddress(const QString &address);
+    void pageShown();
+    void viewLoadStarted();
 
     OruWebView *m_webView;
     QString m_fileUrlPrefix;
@@ -92,9 +111,20 @@ private:
     int m_minPptWidth;
     CloudWebBridge *m_webBridge;
     WaitingSpinnerWidget *m_spinner;
-    CloudPageRecovery *m_recovery;
+    QTimer *m_loadTimer;
+    int m_retryCount;
     PageUnreachableNotice *m_notice;
+    CloudRetrySeries *m_retries;
+    CloudRendererWatch *m_watch;
     bool m_folderListEmpty;
+    // When the current load was started; invalid once it has finished.
+    QElapsedTimer m_loadClock;
+    // The next load start is the page widget's own, not the page's.
+    bool m_ownLoadPending;
+    // The load under way is the time-out's one reload.
+    bool m_reloadedByTimeOut;
+    // A refresh that came while a box was open, carried out after it.
+    bool m_refreshPending;
 };
 
 #endif // CLOUDDISKWIDGET_H

@@ -3,7 +3,9 @@
 // asks for refreshes, the panel is switched, dropped and created again, and
 // the pages' renderers are killed now and then. At the end every request of
 // a page that was still alive must have arrived exactly once with the right
-// arguments, memory must have levelled off and no renderer may be left.
+// arguments, every document must have had the host's bridge, memory must
+// have levelled off and none of the renderers the engine named may be left.
+// Renderers are counted by the process ids the engine gives the pages.
 //
 // Usage: soak_clouddisk [seconds]   (default 120; run under an X server)
 
@@ -25,6 +27,7 @@
 #include <QHash>
 #include <QLoggingCategory>
 #include <QPointer>
+#include <QSet>
 #include <QSize>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -158,6 +161,8 @@ private:
     }
     static OruWebView *viewOf(CloudDiskWidget *page) { return page->findChild<OruWebView *>(); }
     void tick();
+    void noteRenderers();
+    int renderersAlive() const;
     bool settle();
     Figures judge(const QHash<QString, qint64> &finalSent) const;
 
@@ -167,8 +172,16 @@ private:
     QPointer<QWidget> m_panel;
     Receiver m_receiver;
     QHash<QString, qint64> m_reportedSent;
+    // The documents that told their title, and those without the bridge.
+    QSet<QString> m_documents;
+    QSet<QString> m_bridgeless;
+    // Views connected once each (lambdas cannot be unique connections).
+    QSet<QObject *> m_watchedViews;
+    // Every renderer process id the engine gave a page.
+    QSet<qint64> m_rendererPids;
     int m_tick = 0;
     int m_renderersEnded = 0;
+    int m_renderersStarted = 0;
     int m_kills = 0;
     int m_drops = 0;
 };
@@ -225,27 +238,64 @@ void Soak::createPanel()
     m_panel->show();
     for (CloudDiskWidget *page : pages()) {
         OruWebView *view = viewOf(page);
-        connect(
-            view->page(), &QWebEnginePage::renderProcessTerminated, this,
-            [this] { ++m_renderersEnded; }, Qt::UniqueConnection);
-        // The page writes "soak <run> <sent>" into its title now and then.
-        connect(
-            view, &QWebEngineView::titleChanged, this,
-            [this](const QString &title) {
-                const QStringList parts = title.split(QLatin1Char(' '));
-                if (parts.size() == 3 && parts.at(0) == QLatin1String("soak")) {
-                    qint64 &sent = m_reportedSent[parts.at(1)];
-                    sent = qMax(sent, parts.at(2).toLongLong());
-                }
-            },
-            Qt::UniqueConnection);
+        if (m_watchedViews.contains(view))
+            continue;
+        m_watchedViews.insert(view);
+        connect(view, &QObject::destroyed, this,
+                [this, view] { m_watchedViews.remove(view); });
+        connect(view->page(), &QWebEnginePage::renderProcessTerminated, this,
+                [this] { ++m_renderersEnded; });
+        // The page writes "soak <run> <sent> <bridged>" into its title now
+        // and then.
+        connect(view, &QWebEngineView::titleChanged, this, [this](const QString &title) {
+            const QStringList parts = title.split(QLatin1Char(' '));
+            if (parts.size() == 4 && parts.at(0) == QLatin1String("soak")) {
+                qint64 &sent = m_reportedSent[parts.at(1)];
+                sent = qMax(sent, parts.at(2).toLongLong());
+                m_documents.insert(parts.at(1));
+                if (parts.at(3) != QLatin1String("1"))
+                    m_bridgeless.insert(parts.at(1));
+            }
+        });
     }
+    noteRenderers();
+}
+
+void Soak::noteRenderers()
+{
+    for (CloudDiskWidget *page : pages()) {
+        const qint64 pid = viewOf(page)->page()->renderProcessPid();
+        if (pid > 0 && !m_rendererPids.contains(pid)) {
+            m_rendererPids.insert(pid);
+            ++m_renderersStarted;
+        }
+    }
+}
+
+// The engine's renderers that still run: ours, and not a zombie.
+int Soak::renderersAlive() const
+{
+    int alive = 0;
+    for (const qint64 pid : m_rendererPids) {
+        // A pid the system has given to another program since is no renderer.
+        if (pid == QCoreApplication::applicationPid() || !RenderProcess::isOurDescendant(pid))
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const int end = line.lastIndexOf(')');
+        if (end > 0 && end + 2 < line.size() && line.at(end + 2) != 'Z')
+            ++alive;
+    }
+    return alive;
 }
 
 void Soak::tick()
 {
     OruEngine::CoreEngine *engine = OruEngine::CoreEngine::instance();
     const int t = m_tick++;
+    noteRenderers();
     if (t % 60 == 30) {
         m_manager.destroyCloudDisk();
         ++m_drops;
@@ -341,6 +391,8 @@ int Soak::run()
     }
     const qint64 rssStart = ProcessStatus::residentKiB();
     qint64 rssMiddle = 0;
+    QList<qint64> rssEachMinute;
+    QTextStream progress(stdout);
     QElapsedTimer clock;
     clock.start();
     QTimer ticker;
@@ -351,6 +403,12 @@ int Soak::run()
         QTest::qWait(100);
         if (!rssMiddle && clock.elapsed() >= qint64(m_seconds) * 500)
             rssMiddle = ProcessStatus::residentKiB();
+        if (clock.elapsed() >= (rssEachMinute.size() + 1) * 60000LL) {
+            rssEachMinute << ProcessStatus::residentKiB();
+            progress << "soak: minute " << rssEachMinute.size() << ", resident memory "
+                     << rssEachMinute.last() / 1024 << " MiB\n";
+            progress.flush();
+        }
     }
     ticker.stop();
     const double elapsed = clock.elapsed() / 1000.0;
@@ -379,13 +437,16 @@ int Soak::run()
     m_manager.destroyCloudDisk();
     QTest::qWait(100);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    (void)QTest::qWaitFor([] { return RenderProcess::ourRenderers().isEmpty(); }, 20000);
-    const int renderersLeft = RenderProcess::ourRenderers().size();
+    (void)QTest::qWaitFor([this] { return renderersAlive() == 0; }, 20000);
+    const int renderersLeft = renderersAlive();
 
     const Figures f = judge(finalSent);
-    // Memory has levelled off when the second half grew it by at most a
-    // quarter of what the first half ended with.
-    const bool levelled = rssEnd <= rssMiddle + rssMiddle / 4;
+    // Memory has levelled off when the second half grew it by at most half
+    // of what the first half did (and by more than noise, 16 MiB): a steady
+    // growth grows both halves alike.
+    const qint64 firstHalf = rssMiddle - rssStart;
+    const qint64 secondHalf = rssEnd - rssMiddle;
+    const bool levelled = secondHalf <= qMax<qint64>(16 * 1024, firstHalf / 2);
     const double rate = f.sent / elapsed;
     QTextStream out(stdout);
     out << "soak: " << QString::number(elapsed, 'f', 1) << " s, " << finalSent.size()
@@ -396,13 +457,19 @@ int Soak::run()
         << "duplicated: " << f.duplicated << "\n"
         << "wrong arguments: " << m_receiver.wrong << "\n"
         << "went with their page (in flight at a kill, reload or drop): " << f.cutOff << "\n"
-        << "renderer kills: " << m_kills << ", renderer restarts: " << m_renderersEnded
-        << ", panel drops: " << m_drops << "\n"
+        << "renderer kills: " << m_kills << ", renderer ends: " << m_renderersEnded
+        << ", renderers started: " << m_renderersStarted << ", panel drops: " << m_drops << "\n"
+        << "documents: " << m_documents.size() << ", without a bridge: " << m_bridgeless.size()
+        << "\n"
         << "resident memory (MiB): start " << rssStart / 1024 << ", middle " << rssMiddle / 1024
         << ", end " << rssEnd / 1024 << (levelled ? " (levelled off)" : " (still growing)") << "\n"
         << "renderer processes left: " << renderersLeft << "\n";
+    out << "resident memory each minute (MiB):";
+    for (const qint64 kib : rssEachMinute)
+        out << ' ' << kib / 1024;
+    out << "\n";
     ok = ok && f.lost == 0 && f.duplicated == 0 && m_receiver.wrong == 0 && levelled &&
-        renderersLeft == 0 && rate >= 200;
+        renderersLeft == 0 && m_bridgeless.isEmpty() && rate >= 200;
     out << (ok ? "soak: passed\n" : "soak: FAILED\n");
     out.flush();
     return ok ? 0 : 1;

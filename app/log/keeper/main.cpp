@@ -24,13 +24,15 @@ using namespace KeptLogRing;
 const int kBusyLookMs = 1;
 const int kEmptyLooksBeforeSleep = 50;
 
-// Writes one whole buffer; 0, or the errno of a failed write.
-int writeAll(const char *data, std::size_t size)
+// Writes one whole buffer that goes on the line begun at lineStart (-1 for
+// the offset now); 0, or the errno of a failed write, which leaves no half
+// line in the file.
+int writeAll(const char *data, std::size_t size, off_t lineStart = -1)
 {
-    errno = 0;
-    if (writeWhole(kLogFd, data, size))
+    if (lineStart < 0)
+        lineStart = fileOffset(kLogFd);
+    if (writeWholeLines(kLogFd, data, size, lineStart))
         return 0;
-    // A write that took nothing sets no errno.
     return errno != 0 ? errno : ENOSPC;
 }
 
@@ -40,8 +42,15 @@ int writeRange(const char *data, std::uint64_t tail, std::uint64_t head)
     const std::size_t at = std::size_t(tail % kDataBytes);
     const std::size_t size = std::size_t(head - tail);
     const std::size_t first = size < kDataBytes - at ? size : kDataBytes - at;
-    const int error = writeAll(data + at, first);
-    return error != 0 || first == size ? error : writeAll(data, size - first);
+    const off_t start = fileOffset(kLogFd);
+    const int error = writeAll(data + at, first, start);
+    if (error != 0 || first == size)
+        return error;
+    // The second piece may finish a line the first began.
+    std::size_t lineBegins = first;
+    while (lineBegins > 0 && data[at + lineBegins - 1] != '\n')
+        --lineBegins;
+    return writeAll(data, size - first, start < 0 ? -1 : start + off_t(lineBegins));
 }
 
 // The buffer for lines too long for the ring, as large as the host asks.

@@ -6,7 +6,7 @@
 #include "clouddiskpagetest.h"
 #include "clouddisktabwidget.h"
 #include "clouddiskwidget.h"
-#include "cloudpagerecovery.h"
+#include "cloudretryseries.h"
 #include "densityimages.h"
 #include "coreengine.h"
 #include "model.h"
@@ -121,9 +121,9 @@ private:
     {
         return page->findChild<PageUnreachableNotice *>();
     }
-    static CloudPageRecovery *retriesOf(CloudDiskWidget *page)
+    static CloudRetrySeries *retriesOf(CloudDiskWidget *page)
     {
-        return page->findChild<CloudPageRecovery *>();
+        return page->findChild<CloudRetrySeries *>();
     }
     // The server's address whether it listens or not.
     QUrl serverPage(const QString &file) const
@@ -287,10 +287,10 @@ void TestUnreachablePage::retriesWaitTheStatedPauses()
     // 2, 4, 8, 16, 32 s and then every 60 s, each a fiftieth here.
     QCOMPARE(pauses, (QList<int>{40, 80, 160, 320, 640, 1200, 1200}));
     QCOMPARE(attempts, (QList<int>{1, 2, 3, 4, 5, 6, 7}));
-    QCOMPARE(CloudPageRecovery::retryPauseMs(1), 2000);
-    QCOMPARE(CloudPageRecovery::retryPauseMs(5), 32000);
-    QCOMPARE(CloudPageRecovery::retryPauseMs(6), 60000);
-    QCOMPARE(CloudPageRecovery::retryPauseMs(100), 60000);
+    QCOMPARE(CloudRetrySeries::retryPauseMs(1), 2000);
+    QCOMPARE(CloudRetrySeries::retryPauseMs(5), 32000);
+    QCOMPARE(CloudRetrySeries::retryPauseMs(6), 60000);
+    QCOMPARE(CloudRetrySeries::retryPauseMs(100), 60000);
 
     // Each retry's load started no sooner than its pause after the failure
     // before it (timers may fire a little early, never by a tenth). The
@@ -335,7 +335,7 @@ void TestUnreachablePage::hiddenPageIsNotRetried()
         // Nothing comes for longer than the longest pause of this series.
         const int before = starts.count();
         const int retriesBefore = eventsOf(*m_events, QStringLiteral("retry")).size();
-        QTest::qWait(int(CloudPageRecovery::retryPauseMs(6) * kShortPauses * 2));
+        QTest::qWait(int(CloudRetrySeries::retryPauseMs(6) * kShortPauses * 2));
         QCOMPARE(starts.count(), before);
         QVERIFY2(
             eventsOf(*m_events, QStringLiteral("retry")).size() == retriesBefore,
@@ -390,7 +390,7 @@ void TestUnreachablePage::pageComesBackWithItsServer()
     // And stays: no retry follows a page that is back.
     const int retries = eventsOf(*m_events, QStringLiteral("retry")).size();
     const int requests = m_server->requests.size();
-    QTest::qWait(int(CloudPageRecovery::retryPauseMs(6) * kShortPauses * 2));
+    QTest::qWait(int(CloudRetrySeries::retryPauseMs(6) * kShortPauses * 2));
     QCOMPARE(eventsOf(*m_events, QStringLiteral("retry")).size(), retries);
     QCOMPARE(m_server->requests.size(), requests);
 }
@@ -410,7 +410,7 @@ void TestUnreachablePage::retriesAtOnce()
 
     openPanel(stoppedServerPage(), kShortPauses);
     CloudDiskWidget *shown = page(0);
-    CloudPageRecovery *retries = retriesOf(shown);
+    CloudRetrySeries *retries = retriesOf(shown);
     // A few retries into the series, then a pause longer than the test.
     QTRY_VERIFY_WITH_TIMEOUT(seriesRetries(*m_events).size() >= 2, kLoadTimeout);
     retries->setRetryPauseScale(kEndlessPauses);
@@ -463,7 +463,7 @@ void TestUnreachablePage::serverAnswersAreThePagesBusiness()
                                      2,
                              kLoadTimeout);
     // Longer than the first pause of the series: no retry, no notice.
-    QTest::qWait(int(CloudPageRecovery::retryPauseMs(3) * kShortPauses * 2));
+    QTest::qWait(int(CloudRetrySeries::retryPauseMs(3) * kShortPauses * 2));
     QVERIFY(!noticeOf(shown)->isVisible());
     QVERIFY(!retriesOf(shown)->isRetryWaiting());
     QVERIFY(eventsOf(*m_events, QStringLiteral("loadFailed")).isEmpty());

@@ -1,0 +1,428 @@
+// The renderer of a cloud disk page: its crashes, the hang probe (which also
+// asks for the page's bridge), the hang verdict and the rest after repeated
+// hangs.
+#include "cloudrendererwatch.h"
+
+#include "clouddisklog.h"
+#include "clouddiskwidget.h"
+#include "cloudretryseries.h"
+#include "oruwebpage.h"
+#include "oruwebview.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QList>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#ifdef Q_OS_UNIX
+#include <signal.h>
+#include <sys/types.h>
+#endif
+
+namespace {
+
+// A crashed renderer of the shown page is replaced after this pause, so that
+// a page that kills its renderer at once cannot keep the machine busy.
+const int kRecoveryPauseMs = 1000;
+// A second crash within this time waits for the user instead.
+const int kRecoveryQuietMs = 60000;
+// A page that has not answered a trivial script within this time gets the
+// spinner over it.
+const int kAnswerTimeoutMs = 3000;
+// How often an open box is looked at again.
+const int kBoxPollMs = 200;
+// The hang verdict that puts a page to rest instead of loading it again.
+const int kVerdictsBeforeRest = 3;
+
+const char kNoAnswer[] = "no answer";
+const char kSharedRenderer[] = "its renderer was shared with a page that did not answer";
+
+// The probe's answer: "none" when the bridge script never ran in the
+// document, "pending" while its channel is being set up, "ready" once the
+// page's object is published.
+const char kProbeSource[] = R"JS(
+(function () {
+    if (!window.webBridgeReady)
+        return 'none';
+    return typeof window[%1] === 'object' ? 'ready' : 'pending';
+})()
+)JS";
+
+QString terminationText(QWebEnginePage::RenderProcessTerminationStatus status)
+{
+    switch (status) {
+    case QWebEnginePage::NormalTerminationStatus:
+        return QStringLiteral("normal exit");
+    case QWebEnginePage::AbnormalTerminationStatus:
+        return QStringLiteral("abnormal exit");
+    case QWebEnginePage::CrashedTerminationStatus:
+        return QStringLiteral("crashed");
+    case QWebEnginePage::KilledTerminationStatus:
+        return QStringLiteral("killed");
+    }
+    return QStringLiteral("ended");
+}
+
+} // namespace
+
+CloudRendererWatch::CloudRendererWatch(CloudDiskWidget *page, OruWebView *view,
+                                       CloudRetrySeries *retries, const QString &bridgeName)
+    : QObject(page)
+    , m_page(page)
+    , m_webView(view)
+    , m_retries(retries)
+    , m_probeSource(QString::fromLatin1(kProbeSource)
+                        .arg(QLatin1Char('\'') + bridgeName + QLatin1Char('\'')))
+    , m_answerTimer(new QTimer(this))
+    , m_hangTimer(new QTimer(this))
+    , m_boxPoll(new QTimer(this))
+    , m_document(0)
+    , m_probeSpinner(false)
+    , m_reloadWhenEnded(false)
+    , m_hangVerdicts(0)
+    , m_resting(false)
+    , m_bridgeReloaded(false)
+{
+    // A new document or a finished load is news from the renderer, but the
+    // answer asked of the document before may be lost with it: ask again.
+    connect(m_webView, &QWebEngineView::urlChanged, this, [this]() {
+        if (m_answered)
+            askForAnswer();
+    });
+    connect(m_webView, &QWebEngineView::loadFinished, this, [this]() {
+        if (m_answered)
+            askForAnswer();
+    });
+    connect(m_webView->page(), &QWebEnginePage::renderProcessTerminated, this,
+            &CloudRendererWatch::renderProcessEnded);
+
+    m_answerTimer->setObjectName(QStringLiteral("answerTimeOut"));
+    m_answerTimer->setSingleShot(true);
+    m_answerTimer->setInterval(kAnswerTimeoutMs);
+    connect(m_answerTimer, &QTimer::timeout, this, &CloudRendererWatch::answerTimeOut);
+
+    m_hangTimer->setSingleShot(true);
+    connect(m_hangTimer, &QTimer::timeout, this, &CloudRendererWatch::endHungRenderer);
+
+    m_boxPoll->setInterval(kBoxPollMs);
+    connect(m_boxPoll, &QTimer::timeout, this, &CloudRendererWatch::boxPollTick);
+}
+
+// While a box runs its loop inside a call from the web engine, the engine
+// delivers nothing else to the GUI thread; any other box may be such a one.
+bool CloudRendererWatch::boxLoopRuns()
+{
+    if (QApplication::activeModalWidget())
+        return true;
+    const QList<QWidget *> windows = QApplication::topLevelWidgets();
+    for (QWidget *window : windows) {
+        const QList<OruWebPage *> pages = window->findChildren<OruWebPage *>();
+        for (OruWebPage *page : pages) {
+            if (page->hasOpenDialog())
+                return true;
+        }
+    }
+    return false;
+}
+
+void CloudRendererWatch::loadStarting()
+{
+    ++m_document;
+    m_awayUrl.clear();
+    if (!m_goneReason.isEmpty()) {
+        qCCloudDiskEvent("renderer",
+                         {{QStringLiteral("action"), QStringLiteral("restarted")},
+                          {QStringLiteral("why"), m_goneReason}});
+        m_goneReason.clear();
+    }
+    m_resting = false;
+}
+
+void CloudRendererWatch::pageStartedLoad()
+{
+    ++m_document;
+    m_awayUrl.clear();
+    // A renderer that starts a load is not hung.
+    if (m_answered)
+        pageAnswered(QString());
+}
+
+bool CloudRendererWatch::rendererGone() const
+{
+    return !m_goneReason.isEmpty();
+}
+
+int CloudRendererWatch::hangTimeMs() const
+{
+    return qMax(m_page->loadTimeOutMs(), m_answerTimer->interval());
+}
+
+void CloudRendererWatch::probeRenderer()
+{
+    // A probe already waiting keeps its start; a renderer that has gone
+    // cannot answer and is brought back by renderProcessEnded.
+    if (m_answered || !m_goneReason.isEmpty() || m_resting)
+        return;
+    m_answered = QSharedPointer<bool>::create(false);
+    m_probeSpinner = false;
+    askForAnswer();
+    if (m_boxPoll->isActive())
+        return;
+    m_answerTimer->start();
+    m_hangTimer->start(hangTimeMs());
+}
+
+void CloudRendererWatch::askForAnswer()
+{
+    const QWeakPointer<bool> answered = m_answered;
+    const QPointer<CloudRendererWatch> watch(this);
+    // Any callback is an answer: the engine calls back without a value when
+    // the document goes, which a hung renderer cannot let happen, and a
+    // renderer that dies is renderProcessEnded's business.
+    m_webView->page()->runJavaScript(m_probeSource, [answered, watch](const QVariant &state) {
+        const QSharedPointer<bool> flag = answered.toStrongRef();
+        if (flag && watch && !*flag) {
+            *flag = true;
+            watch->pageAnswered(state.toString());
+        }
+    });
+}
+
+void CloudRendererWatch::probeBeforeAway(const QUrl &url)
+{
+    m_awayUrl = url;
+    probeRenderer();
+    // No probe can be asked (the renderer went, or the page rests): nothing
+    // is known of the server.
+    if (!m_answered)
+        m_awayUrl.clear();
+}
+
+void CloudRendererWatch::pageAnswered(const QString &bridgeState)
+{
+    const bool spinnerWasOurs = m_probeSpinner;
+    stopProbe();
+    if (!m_awayUrl.isEmpty()) {
+        const QUrl url = m_awayUrl;
+        m_awayUrl.clear();
+        // The renderer answers, the load still does not: the server is away.
+        if (!m_page->showsLoadedPage()) {
+            m_retries->loadFailed(url, QStringLiteral("no answer"), 0);
+            return;
+        }
+    }
+    // The spinner the probe put up goes again, unless a load still runs.
+    if (spinnerWasOurs && m_webView->isLoadedFinished())
+        m_page->stopWaiting();
+    checkBridge(bridgeState);
+}
+
+// Only a loaded home document must have the bridge; an error page, a blank
+// one or a document on its way answers without it.
+void CloudRendererWatch::checkBridge(const QString &bridgeState)
+{
+    if (bridgeState.isEmpty() || !m_page->showsLoadedPage() ||
+        !m_webView->webPage()->isHomeOrigin(m_webView->url()))
+        return;
+    if (bridgeState == QLatin1String("none")) {
+        documentWithoutBridge();
+        return;
+    }
+    m_hangVerdicts = 0;
+    m_bridgeReloaded = false;
+}
+
+void CloudRendererWatch::documentLoaded()
+{
+    if (!m_page->showsLoadedPage() || !m_webView->webPage()->isHomeOrigin(m_webView->url()))
+        return;
+    const quint64 document = m_document;
+    const QPointer<CloudRendererWatch> watch(this);
+    m_webView->page()->runJavaScript(m_probeSource, [watch, document](const QVariant &state) {
+        // A later document answers for itself.
+        if (watch && watch->m_document == document)
+            watch->checkBridge(state.toString());
+    });
+}
+
+void CloudRendererWatch::documentWithoutBridge()
+{
+    const QUrl url = m_webView->url();
+    qCInfo(lcCloudDisk) << kCloudDiskLogPrefix << "the page's document has no bridge:"
+                        << url.toString();
+    if (!m_bridgeReloaded) {
+        m_bridgeReloaded = true;
+        m_webView->resendScripts();
+        qCCloudDiskEvent("retry",
+                         {{QStringLiteral("url"), url.toString()},
+                          {QStringLiteral("reason"), QStringLiteral("no bridge")}});
+        m_page->reloadWithSpinner();
+        return;
+    }
+    m_bridgeReloaded = false;
+    m_retries->loadFailed(url, QStringLiteral("no bridge"), 0);
+}
+
+void CloudRendererWatch::stopProbe()
+{
+    m_answerTimer->stop();
+    m_hangTimer->stop();
+    m_answered.reset();
+    m_probeSpinner = false;
+}
+
+// The probe waits for the box; its clocks start again once the box is gone.
+void CloudRendererWatch::holdForBox()
+{
+    m_answerTimer->stop();
+    m_hangTimer->stop();
+    m_boxPoll->start();
+}
+
+void CloudRendererWatch::waitForBoxes()
+{
+    if (!m_boxPoll->isActive())
+        m_boxPoll->start();
+}
+
+void CloudRendererWatch::boxPollTick()
+{
+    if (boxLoopRuns())
+        return;
+    m_boxPoll->stop();
+    if (m_answered) {
+        m_answered = QSharedPointer<bool>::create(false);
+        askForAnswer();
+        m_answerTimer->start();
+        m_hangTimer->start(hangTimeMs());
+    }
+    emit boxesClosed();
+}
+
+void CloudRendererWatch::answerTimeOut()
+{
+    if (!m_answered)
+        return;
+    // A page waiting on a box cannot answer, but it is not hung: the user
+    // holds it.
+    if (boxLoopRuns()) {
+        holdForBox();
+        return;
+    }
+    if (!m_page->isLoadTimeOutRunning()) {
+        m_page->startLoading();
+        m_probeSpinner = true;
+    }
+    askForAnswer();
+}
+
+qint64 CloudRendererWatch::rendererPid() const
+{
+#if QT_VERSION >= QT_VERSION_CHECK(5, 15, 0)
+    return m_webView->page()->renderProcessPid();
+#else
+    return 0;
+#endif
+}
+
+void CloudRendererWatch::endHungRenderer()
+{
+    if (!m_answered)
+        return;
+    if (boxLoopRuns()) {
+        holdForBox();
+        return;
+    }
+    stopProbe();
+    m_awayUrl.clear();
+    ++m_hangVerdicts;
+    const bool rest = m_hangVerdicts >= kVerdictsBeforeRest;
+    qCInfo(lcCloudDisk) << kCloudDiskLogPrefix
+                        << (rest ? "the page does not answer again; leaving it to rest"
+                                 : "the page does not answer; starting it afresh");
+    m_page->resetClouddisk();
+    if (rest) {
+        // The spinner goes, and with the renderer the page's busy core.
+        m_resting = true;
+        m_page->stopWaiting();
+    }
+    const qint64 pid = rendererPid();
+    // 0 is no process the engine knows; the host's own pid is a renderer
+    // that runs inside the host (--single-process): the reload is all that
+    // can be done then.
+#ifdef Q_OS_UNIX
+    if (pid > 0 && pid != QCoreApplication::applicationPid()) {
+        // A renderer shared with another page is only ended when the user
+        // sees this one, and that page is loaded again too.
+        QList<CloudRendererWatch *> sharing;
+        const QList<CloudRendererWatch *> all =
+            m_page->window()->findChildren<CloudRendererWatch *>();
+        for (CloudRendererWatch *other : all) {
+            if (other != this && other->rendererPid() == pid)
+                sharing << other;
+        }
+        if ((sharing.isEmpty() || m_page->isVisible()) &&
+            ::kill(static_cast<pid_t>(pid), SIGKILL) == 0) {
+            // A new load would go to the same busy process, so it is ended
+            // first; the page is loaded again once the engine has noticed.
+            m_reloadWhenEnded = !rest;
+            m_endReason = QLatin1String(kNoAnswer);
+            for (CloudRendererWatch *other : qAsConst(sharing)) {
+                other->m_reloadWhenEnded = true;
+                other->m_endReason = QLatin1String(kSharedRenderer);
+            }
+            if (rest)
+                m_retries->rest(m_webView->webPage()->homeUrl());
+            return;
+        }
+    }
+#endif
+    if (rest) {
+        m_retries->rest(m_webView->webPage()->homeUrl());
+        return;
+    }
+    qCCloudDiskEvent("retry",
+                     {{QStringLiteral("url"), m_webView->url().toString()},
+                      {QStringLiteral("reason"), QLatin1String(kNoAnswer)}});
+    m_page->reloadWithSpinner();
+}
+
+void CloudRendererWatch::renderProcessEnded(QWebEnginePage::RenderProcessTerminationStatus status,
+                                            int exitCode)
+{
+    qCInfo(lcCloudDisk) << kCloudDiskLogPrefix << "render process ended, status" << int(status)
+                        << "exit code" << exitCode;
+    const QString why = m_endReason.isEmpty() ? terminationText(status) : m_endReason;
+    m_endReason.clear();
+    m_goneReason = why;
+    qCCloudDiskEvent(
+        "renderer",
+        {{QStringLiteral("action"), QStringLiteral("ended")}, {QStringLiteral("why"), why}});
+    stopProbe();
+    m_page->rendererEnded();
+    // The engine is still tearing the old process down: the new load waits
+    // for the event loop.
+    if (m_reloadWhenEnded) {
+        m_reloadWhenEnded = false;
+        QTimer::singleShot(0, m_page, &CloudDiskWidget::reloadWithSpinner);
+        return;
+    }
+    // A resting page waits for its retry; a hidden page comes back at its
+    // next show or tab change. A renderer that keeps crashing waits for the
+    // user after the first recovery.
+    if (m_resting || !m_page->isVisible())
+        return;
+    if (m_recoveryClock.isValid() && m_recoveryClock.elapsed() < kRecoveryQuietMs)
+        return;
+    m_recoveryClock.start();
+    QTimer::singleShot(kRecoveryPauseMs, this, &CloudRendererWatch::recoverShownPage);
+}
+
+void CloudRendererWatch::recoverShownPage()
+{
+    if (m_page->isVisible() && !m_page->showsLoadedPage() && !m_page->loadUnderWay() &&
+        !m_resting)
+        m_page->reloadWithSpinner();
+}

@@ -1,0 +1,109 @@
+#ifndef CLOUDRENDERERWATCH_H
+#define CLOUDRENDERERWATCH_H
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QSharedPointer>
+#include <QString>
+#include <QUrl>
+#include <QWebEnginePage>
+
+class CloudDiskWidget;
+class CloudRetrySeries;
+class OruWebView;
+class QTimer;
+
+// Watches the renderer of a cloud disk page. A renderer that crashes is
+// replaced once the page is shown. One that hangs, loaded or during a load,
+// is ended (where the engine says which process it is) and the page loaded
+// afresh; after the third hang in a row the page rests instead, under the
+// notice, until the retry series or the user tries it again.
+//
+// The renderer is asked at every show, tab change, Reload, refresh and load
+// time-out whether the page's bridge is there. Without an answer after the
+// answer time-out (3 s) the spinner goes up; without one after the load
+// time-out (10 s) in all, the renderer is ended. While any box runs its
+// loop (a page's own box, the plugin's box, any modal window) nothing can
+// answer: no renderer is judged then, and the clocks start again once the
+// box has gone. A home document that answers without its bridge is loaded
+// again once, then shown under the notice.
+class CloudRendererWatch : public QObject
+{
+    Q_OBJECT
+public:
+    CloudRendererWatch(CloudDiskWidget *page, OruWebView *view, CloudRetrySeries *retries,
+                       const QString &bridgeName);
+
+    // A box's event loop runs somewhere in the application.
+    static bool boxLoopRuns();
+
+    // Asks the page whether it answers and has its bridge; ends its renderer
+    // without an answer.
+    void probeRenderer();
+    // The page widget starts a load; the document before is gone.
+    void loadStarting();
+    // A load the page started itself.
+    void pageStartedLoad();
+    // A load finished: a home document is asked for its bridge.
+    void documentLoaded();
+    // Whether the renderer has gone and not yet been given a new load.
+    bool rendererGone() const;
+    // Tells boxesClosed() once no box runs any more.
+    void waitForBoxes();
+    // A load of url went unanswered: away if the renderer answers, the
+    // renderer's business if it does not.
+    void probeBeforeAway(const QUrl &url);
+
+signals:
+    void boxesClosed();
+
+private:
+    void renderProcessEnded(QWebEnginePage::RenderProcessTerminationStatus status, int exitCode);
+    void askForAnswer();
+    void pageAnswered(const QString &bridgeState);
+    void answerTimeOut();
+    void stopProbe();
+    void holdForBox();
+    void boxPollTick();
+    void endHungRenderer();
+    void recoverShownPage();
+    void checkBridge(const QString &bridgeState);
+    void documentWithoutBridge();
+    qint64 rendererPid() const;
+    int hangTimeMs() const;
+
+    CloudDiskWidget *m_page;
+    OruWebView *m_webView;
+    CloudRetrySeries *m_retries;
+    QString m_probeSource;
+    // When a crashed renderer was last brought back without the user.
+    QElapsedTimer m_recoveryClock;
+    // Puts the spinner up while the page does not answer.
+    QTimer *m_answerTimer;
+    // Ends the renderer of a page that has not answered at all.
+    QTimer *m_hangTimer;
+    // Looks, while a box is open, whether it has gone.
+    QTimer *m_boxPoll;
+    // Set while a probe waits; the script's callbacks only hold a weak
+    // reference, so an answer to an ended probe, or one that comes while the
+    // page goes, is dropped.
+    QSharedPointer<bool> m_answered;
+    // Counts the documents, so that an answer about an older one is dropped.
+    quint64 m_document;
+    // The probe put the spinner up.
+    bool m_probeSpinner;
+    bool m_reloadWhenEnded;
+    // Hang verdicts in a row, with no healthy answer between them.
+    int m_hangVerdicts;
+    bool m_resting;
+    // The document without its bridge has been loaded again once.
+    bool m_bridgeReloaded;
+    // The load that is away unless the renderer turns out hung.
+    QUrl m_awayUrl;
+    // Why the renderer was ended by the watch, for the event lines.
+    QString m_endReason;
+    // Why the last renderer went; empty once a new one is loading.
+    QString m_goneReason;
+};
+
+#endif // CLOUDRENDERERWATCH_H
