@@ -166,7 +166,7 @@ OruWebView::OruWebView(QWidget *parent)
 {
     setPage(m_page);
     m_page->setBridgeChannel(m_channel);
-m_page->scripts().insert(bridgeScript());
+    m_page->scripts().insert(bridgeScript());
 
     connect(m_page, &QWebEnginePage::loadStarted, this, &OruWebView::onLoadStarted);
     connect(m_page, &QWebEnginePage::loadFinished, this, &OruWebView::onLoadFinished);
@@ -176,18 +176,17 @@ m_page->scripts().insert(bridgeScript());
     });
 
 #if QT_VERSION >= QT_VERSION_CHECK(6, 2, 0)
-    connect(m_page, &QWebEnginePage::loadingChanged, this,
-            [this](const QWebEngineLoadingInfo &info) {
-                // An error status comes with the server's own document.
-                // A load that fails because its renderer went is no news of
-                // the server.
-                if (info.status() != QWebEngineLoadingInfo::LoadFailedStatus ||
-                    info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain ||
-                    m_rendererGone)
-                    return;
-                qCInfo(lcWebView) << "could not load" << info.url() << info.errorString();
-                emit loadFailed(info.url(), info.errorString(), info.errorCode());
-            });
+    connect(
+        m_page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo &info) {
+            // An error status comes with the server's own document.
+            // A load that fails because its renderer went is no news of
+            // the server.
+            if (info.status() != QWebEngineLoadingInfo::LoadFailedStatus ||
+                info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain || m_rendererGone)
+                return;
+            qCInfo(lcWebView) << "could not load" << info.url() << info.errorString();
+            emit loadFailed(info.url(), info.errorString(), info.errorCode());
+        });
 #endif
 }
 

@@ -73,8 +73,8 @@ CloudRendererWatch::CloudRendererWatch(CloudDiskWidget *page, OruWebView *view,
     , m_page(page)
     , m_webView(view)
     , m_retries(retries)
-    , m_probeSource(QString::fromLatin1(kProbeSource)
-                        .arg(QLatin1Char('\'') + bridgeName + QLatin1Char('\'')))
+    , m_probeSource(
+          QString::fromLatin1(kProbeSource).arg(QLatin1Char('\'') + bridgeName + QLatin1Char('\'')))
     , m_answerTimer(new QTimer(this))
     , m_hangTimer(new QTimer(this))
     , m_boxPoll(new QTimer(this))
@@ -250,8 +250,8 @@ void CloudRendererWatch::documentLoaded()
 void CloudRendererWatch::documentWithoutBridge()
 {
     const QUrl url = m_webView->url();
-    qCInfo(lcCloudDisk) << kCloudDiskLogPrefix << "the page's document has no bridge:"
-                        << url.toString();
+    qCInfo(lcCloudDisk) << kCloudDiskLogPrefix
+                        << "the page's document has no bridge:" << url.toString();
     if (!m_bridgeReloaded) {
         m_bridgeReloaded = true;
         m_webView->resendScripts();
@@ -422,7 +422,6 @@ void CloudRendererWatch::renderProcessEnded(QWebEnginePage::RenderProcessTermina
 
 void CloudRendererWatch::recoverShownPage()
 {
-    if (m_page->isVisible() && !m_page->showsLoadedPage() && !m_page->loadUnderWay() &&
-        !m_resting)
+    if (m_page->isVisible() && !m_page->showsLoadedPage() && !m_page->loadUnderWay() && !m_resting)
         m_page->reloadWithSpinner();
 }
