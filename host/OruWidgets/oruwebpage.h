@@ -1,42 +1,57 @@
 #ifndef ORUWEBPAGE_H
 #define ORUWEBPAGE_H
 
+#include "orupagelines.h"
+
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <QWebEnginePage>
 
+class OruTopDocumentGuard;
 class QDialog;
 class QEventLoop;
+class QPoint;
 class QWebChannel;
 class QWebEngineProfile;
 class QWidget;
 
-// A web page that decides where the links of its document may lead.
-// The policy applies to main-frame navigations and new windows; frames inside
-// a document load freely. The host's own load() calls always open. Whatever
-// goes to the desktop goes only when its scheme is http or https, and at most
-// once a second; anything else is dropped with a log line. An address of a
-// scheme the engine cannot show itself is never followed, from any frame (the
-// engine would hand it to the desktop on its own). A new window never gets a
-// view of its own: a window request that learns no address in time, or that
-// the page closes again, is deleted, and only a few may wait at once.
+// A web page of the host's views: the home origin whose documents get the
+// bridge, the link policy and the desktop hand-off (oruweblinkpolicy.cpp),
+// new-window requests (oruwebwindowrequests.cpp), the top-document guard
+// (orutopdocumentguard.h) and the page's own script boxes
+// (oruwebpageboxes.cpp).
 //
-// Only the top document itself and the user move the top document: a
-// navigation of the top frame that a document of another origin started (a
-// frame's top.location, form or window.open(..., '_top'), directly or
-// through a redirect) is refused unless the user clicked or typed in the view
-// within the last second (from Qt 5.14, whose engine names a navigation's
-// initiator). A move of the top document to an address that is neither
-// http(s) nor of the home origin (data:, another scheme) is refused too. The
-// engine shows about:blank without asking the page: a move there that the
-// host did not ask for brings the last home document back instead.
+// The policy applies to main-frame navigations and new windows; frames inside
+// a document load freely. The host's own loads always open, and a server's
+// redirect of one is followed in the view (the home origin moves with it)
+// unless it leads off http(s). Whatever goes to the desktop goes only when
+// its scheme is http or https, and at most once a second; anything else is
+// dropped with a log line. An address of a scheme the engine cannot show
+// itself is never followed, from any frame (the engine would hand it to the
+// desktop on its own). A new window never gets a view of its own: a window
+// request that learns no address in time, or that the page closes again, is
+// deleted, and only a few may wait at once.
+//
+// Only the host, the top document itself and the user move the top document:
+// a navigation of the top frame that a document of another origin, or of no
+// origin (data:, srcdoc, sandboxed frames), started is refused unless the
+// user clicked or typed in that very frame within the last second (from Qt
+// 5.14, whose engine names a navigation's initiator); a step through the
+// history of the top frame goes only for the host's Back and Forward or after
+// the user's input in the top document. A download such a frame starts
+// without the user's input is blocked. A move of the top document to an
+// address that is neither http(s) nor of the home origin (data:, another
+// scheme) is refused too. The engine shows about:blank without asking the
+// page: a move there that the host did not ask for brings the last home
+// document back instead.
 //
 // The page's own script boxes (alert, confirm, prompt) are never modal: each
 // is a box over the page's view that holds only the page's script. A page in
 // a hidden view, or one that keeps asking, gets the cancel answer without a
-// box until it loads again; the leave-page question is never asked.
+// box until the host loads it again (its own reloads do not count); the
+// leave-page question is never asked.
 class OruWebPage : public QWebEnginePage
 {
     Q_OBJECT
@@ -90,8 +105,19 @@ public:
     // that all pages of the application share (OruDesktopHandOffs); anything
     // else, or one too many, is dropped with a log line. True when it went.
     bool handToDesktop(const QUrl &url);
-    // The user clicked or typed in the page's view (the view reports it).
+    // The host loads url itself: it becomes the home address, and the page's
+    // boxes start afresh.
+    void loadFromHost(const QUrl &url);
+    // The host's Reload, Back and Forward count as the host's own moves.
+    void triggerAction(WebAction action, bool checked = false) override;
+
+    // The user typed or touched in the page's view (the view reports it).
     void noteUserInput();
+    // The user pressed a mouse button at pos, in the view's coordinates:
+    // a frame there may move the top document for a second.
+    void noteUserClick(const QPoint &pos);
+    // The pointer moved over the view.
+    void noteUserPointer();
     // True when the user clicked or typed in the view within ms milliseconds.
     bool userActedWithin(int ms) const;
 
@@ -115,6 +141,11 @@ signals:
     void linkHandedToDesktop(const QUrl &url);
     // The page's own script box opened or closed again.
     void dialogOpenChanged(bool open);
+    // The page read anew where the frames of its top document are.
+    void frameLayoutRead();
+    // The host's load of url was redirected to an address the page does
+    // not follow (not http(s)); the view shows nothing new.
+    void hostLoadRefused(const QUrl &url);
 
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
@@ -132,6 +163,8 @@ private:
     static int defaultPort(const QUrl &url);
     bool isEngineScheme(const QUrl &url) const;
     LinkDecision decide(const QUrl &url, NavigationType type) const;
+    // A link that does not open in the view: to the desktop, or dropped.
+    void sendElsewhere(const QUrl &url, LinkDecision decision);
     // The hand-off of a link the page's navigation or window led to; the
     // line says which.
     bool handOff(const QUrl &url, const char *openingLine);
@@ -143,31 +176,37 @@ private:
                    const QString &defaultValue, QString *result);
     QWidget *viewWidget() const;
     void setDialogOpen(bool open);
-    friend class OruTopNavigationGuard;
-    // For the request interceptor: false when the top frame's request url,
-    // started by a document of initiator, is to be refused.
-    bool mayMoveTop(const QUrl &url, const QUrl &initiator);
+    void insertNoLeavePageQuestionScript();
+    void resetDialogRecord();
+    // The server redirected the host's own load off http(s), or to an
+    // address that the page now follows (the guard has seen its request).
+    void refuseHostRedirect(const QUrl &url);
+    void hostRedirectFollowed(const QUrl &from, const QUrl &to);
+    // A move of the top to url that was let through as the server's redirect
+    // but is a script's: true when the link policy opens it in the view;
+    // otherwise it goes where the policy says (the desktop, or nowhere).
+    bool mayOpenInView(const QUrl &url);
+    friend class OruTopDocumentGuard;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void onUrlChanged(const QUrl &url);
 
     OpenLinkPolicy m_policy = OpenInView;
     QUrl m_homeUrl;
     QPointer<QWebChannel> m_bridgeChannel;
-    QElapsedTimer m_lastUserInput;
+    OruTopDocumentGuard *m_guard;
+    // Cuts the page's repeated lines (hand-offs dropped) to one a second.
+    OruPageLines m_lines;
     int m_pendingWindowRequests = 0;
     bool m_dialogOpen = false;
     QPointer<QDialog> m_dialog;
     QEventLoop *m_dialogLoop = nullptr;
     bool m_dialogAccepted = false;
     bool m_deleteAfterDialog = false;
-    // Set once the page kept asking; cleared by its next load.
+    // Set once the page kept asking; cleared by the host's next load.
     bool m_dialogsRefused = false;
     int m_repeatedDialogs = 0;
     QElapsedTimer m_lastDialogClosed;
     QPointer<QWidget> m_watchedView;
-    // The address a refused top navigation was turned to, so that it ends
-    // there without an error page.
-    QUrl m_refusedTopMove;
     // The address of the last main-frame navigation the page let through,
     // the last home document the view showed, and when a document was last
     // brought back from about:blank.

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFile>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QVariant>
 #include <QWebChannel>
@@ -170,6 +171,11 @@ OruWebView::OruWebView(QWidget *parent)
 
     connect(m_page, &QWebEnginePage::loadStarted, this, &OruWebView::onLoadStarted);
     connect(m_page, &QWebEnginePage::loadFinished, this, &OruWebView::onLoadFinished);
+    // A host load the server sent off the web: nothing new is shown, as when
+    // the server is away.
+    connect(m_page, &OruWebPage::hostLoadRefused, this, [this](const QUrl &url) {
+        emit loadFailed(url, QStringLiteral("net::ERR_UNSAFE_REDIRECT"), -311);
+    });
     connect(m_page, &QWebEnginePage::renderProcessTerminated, this, [this] {
         m_loadedFinished = false;
         m_rendererGone = true;
@@ -218,11 +224,7 @@ void OruWebView::registerObject(OruWebBridge *object, const QString &name)
 
 void OruWebView::loadHtml(const QString &address)
 {
-    const QUrl url = QUrl::fromUserInput(address);
-    // The engine holds a new load until the document's script runs again.
-    m_page->cancelDialog();
-    m_page->setHomeUrl(url);
-    load(url);
+    m_page->loadFromHost(QUrl::fromUserInput(address));
 }
 
 void OruWebView::resendScripts()
@@ -249,6 +251,15 @@ bool OruWebView::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
     case QEvent::MouseButtonPress:
+        if (watched->isWidgetType()) {
+            auto *widget = static_cast<QWidget *>(watched);
+            m_page->noteUserClick(
+                widget->mapTo(this, static_cast<QMouseEvent *>(event)->pos()));
+        }
+        break;
+    case QEvent::MouseMove:
+        m_page->noteUserPointer();
+        break;
     case QEvent::KeyPress:
     case QEvent::TouchBegin:
         m_page->noteUserInput();

@@ -3,9 +3,16 @@
 #include "clouddisklog.h"
 
 #include "clouddiskevents.h"
+#include "orupagelines.h"
 #include "pluginmanager.h"
 
 Q_LOGGING_CATEGORY(lcCloudDisk, "classroom.clouddisk", QtInfoMsg)
+
+QString cloudDiskEventText(const QJsonObject &fields)
+{
+    return OruPageText::loggable(
+        QString::fromUtf8(QJsonDocument(fields).toJson(QJsonDocument::Compact)));
+}
 
 void cloudDiskEvent(const char *file, int line, const char *function, const QString &kind,
                     const QJsonObject &fields)
@@ -17,8 +24,7 @@ void cloudDiskEvent(const char *file, int line, const char *function, const QStr
                 .warning()
                 .noquote()
                 .nospace()
-            << kind << ' '
-            << QString::fromUtf8(QJsonDocument(fields).toJson(QJsonDocument::Compact));
+            << kind << ' ' << cloudDiskEventText(fields);
     }
     // The pool holds the plugin's one event object while the plugin is
     // loaded; outside a host (a test of one class) there is none.

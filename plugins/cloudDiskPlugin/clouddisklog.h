@@ -118,4 +118,8 @@ private:
 void cloudDiskEvent(const char *file, int line, const char *function, const QString &kind,
                     const QJsonObject &fields);
 
+// The compact JSON text of an event's fields, with the C1 and bidi controls
+// a page may have put into them escaped as well (JSON escapes only C0).
+QString cloudDiskEventText(const QJsonObject &fields);
+
 #endif // CLOUDDISKLOG_H

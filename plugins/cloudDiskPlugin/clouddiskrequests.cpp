@@ -14,6 +14,7 @@
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QStringList>
 #include <QTimer>
 #include <QtNumeric>
@@ -107,19 +108,50 @@ void reportRefusal(const char *slot, const char *reason)
 
 const char kSlideDataRefused[] = "a slide size or the page count below 1, or a height beyond int";
 const char kEmptyAddressRefused[] = "empty address";
+const char kMasterClassroomRefused[] = "in the master classroom of a double-teacher class";
 
-// Tells the user why a request is refused; true when it is, in the master
-// classroom of a double-teacher class.
-bool refusedInMasterClassroom(QWidget *parent, const char *slot, const QString &text)
+// A box of a refused request shown this soon after the last one closed
+// belongs to its run; a run has at most this many boxes.
+const int kRefusalBoxRunMs = 5000;
+const int kRefusalBoxesPerRun = 2;
+
+bool isInMasterClassroom()
 {
-    if (!Model::getInstance()->getClassroomState()->isMasterClassroom())
+    return Model::getInstance()->getClassroomState()->isMasterClassroom();
+}
+
+} // namespace
+
+bool CloudDiskWidget::showRefusalBox(QMessageBox::Icon icon, const QString &text)
+{
+    // Every box is modal: a page that keeps being refused must not hold
+    // the host behind a row of them. Its refusals still get their event.
+    if (m_refusalBoxOpen)
         return false;
-    reportRefusal(slot, "in the master classroom of a double-teacher class");
-    CloudDiskMessageBox::information(parent, OruUtils::getMessageBoxTitle(QMessageBox::Information),
-                                     text, OruMessageBox::StandardButtons(OruMessageBox::Ok),
-                                     OruMessageBox::NoButton);
+    if (m_refusalBoxClosed.isValid() && !m_refusalBoxClosed.hasExpired(kRefusalBoxRunMs)) {
+        if (m_refusalBoxesInRun >= kRefusalBoxesPerRun)
+            return false;
+    } else {
+        m_refusalBoxesInRun = 0;
+    }
+    ++m_refusalBoxesInRun;
+    m_refusalBoxOpen = true;
+    const QPointer<CloudDiskWidget> self(this);
+    const QString title = OruUtils::getMessageBoxTitle(icon);
+    const auto buttons = OruMessageBox::StandardButtons(OruMessageBox::Ok);
+    if (icon == QMessageBox::Warning)
+        CloudDiskMessageBox::warning(this, title, text, buttons, OruMessageBox::NoButton);
+    else
+        CloudDiskMessageBox::information(this, title, text, buttons, OruMessageBox::NoButton);
+    // The panel may go while the box is up.
+    if (!self)
+        return true;
+    m_refusalBoxOpen = false;
+    m_refusalBoxClosed.start();
     return true;
 }
+
+namespace {
 
 // The host opens EDB files once control is back in the event loop, so that
 // the panel's own reaction to the request comes first. The call owns copies
@@ -208,10 +240,7 @@ void CloudDiskWidget::getThirdPartyFile(QString fileId, QString filename, QStrin
         return;
     }
     reportRefusal(__func__, "widgetSize is no list of at least two application sizes");
-    CloudDiskMessageBox::warning(this, OruUtils::getMessageBoxTitle(QMessageBox::Warning),
-                                 tr("Unable to open file %1, parameter error!").arg(filename),
-                                 OruMessageBox::StandardButtons(OruMessageBox::Ok),
-                                 OruMessageBox::NoButton);
+    showRefusalBox(QMessageBox::Warning, tr("Unable to open file %1, parameter error!").arg(filename));
 }
 
 void CloudDiskWidget::openEdurl(QString fileId, QString filename, QString content)
@@ -224,9 +253,12 @@ void CloudDiskWidget::openEdurl(QString fileId, QString filename, QString conten
 void CloudDiskWidget::getUrl(QString fileId, QString url)
 {
     qCCloudDiskEntry() << fileId << url;
-    if (refusedInMasterClassroom(this, __func__,
-                                 tr("Cannot open image file in double teacher master classroom.")))
+    if (isInMasterClassroom()) {
+        reportRefusal(__func__, kMasterClassroomRefused);
+        showRefusalBox(QMessageBox::Information,
+                       tr("Cannot open image file in double teacher master classroom."));
         return;
+    }
     if (url.isEmpty()) {
         reportRefusal(__func__, kEmptyAddressRefused);
         return;
@@ -245,9 +277,12 @@ void CloudDiskWidget::openImgViewer(QString imageData)
 void CloudDiskWidget::getEdbUrl(QString fileId, QString url)
 {
     qCCloudDiskEntry() << fileId << url;
-    if (refusedInMasterClassroom(this, __func__,
-                                 tr("Cannot open edb file in double teacher master classroom.")))
+    if (isInMasterClassroom()) {
+        reportRefusal(__func__, kMasterClassroomRefused);
+        showRefusalBox(QMessageBox::Information,
+                       tr("Cannot open edb file in double teacher master classroom."));
         return;
+    }
     if (url.isEmpty()) {
         reportRefusal(__func__, kEmptyAddressRefused);
         return;
@@ -263,9 +298,12 @@ void CloudDiskWidget::getEdbInfo(QString json)
     const QString fileId = info.value(QLatin1String("fileId")).toString();
     const QString fileUrl = info.value(QLatin1String("fileUrl")).toString();
     const QString fileName = info.value(QLatin1String("fileName")).toString();
-    if (refusedInMasterClassroom(this, __func__,
-                                 tr("Cannot open edb file in double teacher master classroom.")))
+    if (isInMasterClassroom()) {
+        reportRefusal(__func__, kMasterClassroomRefused);
+        showRefusalBox(QMessageBox::Information,
+                       tr("Cannot open edb file in double teacher master classroom."));
         return;
+    }
     if (fileUrl.isEmpty()) {
         reportRefusal(__func__, "no fileUrl text in the description");
         return;

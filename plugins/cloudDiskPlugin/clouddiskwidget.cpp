@@ -169,6 +169,9 @@ void CloudDiskWidget::setDiskTitle(const QString &title)
 
 void CloudDiskWidget::loadAddress(const QString &address)
 {
+    // A page the host loads starts with no run of refusal boxes behind it.
+    m_refusalBoxesInRun = 0;
+    m_refusalBoxClosed.invalidate();
     m_ownLoadPending = true;
     m_loadClock.start();
     m_watch->loadStarting();

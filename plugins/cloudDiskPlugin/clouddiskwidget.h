@@ -4,6 +4,7 @@
 #include "clouddisktype.h"
 
 #include <QElapsedTimer>
+#include <QMessageBox>
 #include <QSize>
 #include <QString>
 #include <QWidget>
@@ -103,6 +104,9 @@ private:
     void loadAddress(const QString &address);
     void pageShown();
     void viewLoadStarted();
+    // Shows the themed box of a refused request, unless one is up or the
+    // page had two in a row just now; true when it was shown.
+    bool showRefusalBox(QMessageBox::Icon icon, const QString &text);
 
     OruWebView *m_webView;
     QString m_fileUrlPrefix;
@@ -125,6 +129,10 @@ private:
     bool m_reloadedByTimeOut;
     // A refresh that came while a box was open, carried out after it.
     bool m_refreshPending;
+    // The boxes of refused requests: one up at a time, and two in a run.
+    bool m_refusalBoxOpen = false;
+    int m_refusalBoxesInRun = 0;
+    QElapsedTimer m_refusalBoxClosed;
 };
 
 #endif // CLOUDDISKWIDGET_H

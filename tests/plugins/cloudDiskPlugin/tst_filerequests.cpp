@@ -287,6 +287,11 @@ void TestFileRequests::requests()
     QFETCH(QStringList, eventually);
 
     Model::getInstance()->setMasterClassroom(master);
+    // A case's refusal gets a box of its own when the host has loaded the
+    // page afresh: a new page has no run of boxes behind it.
+    const bool boxed = !immediate.filter(QStringLiteral("box:")).isEmpty();
+    if (boxed)
+        m_widget->reloadClouddisk();
     call(slot, args);
     QCOMPARE(m_events, immediate);
 
@@ -304,6 +309,9 @@ void TestFileRequests::requests()
             lines += line.contains(box.first) && line.contains(box.second) ? 1 : 0;
         QCOMPARE(lines, 2);
     }
+    // The page's load is over before the next test looks at the page.
+    if (boxed)
+        QTRY_VERIFY_WITH_TIMEOUT(view()->isLoadedFinished(), 20000);
 }
 
 void TestFileRequests::slides_data()
@@ -477,6 +485,12 @@ void TestFileRequests::alertReachesPage()
 {
     OruWebView *webView = view();
     QVERIFY(webView);
+    // The table's cases loaded the page before: the document there now must
+    // not pass for the one loaded here.
+    bool renamed = false;
+    webView->page()->runJavaScript(QStringLiteral("document.title = 'replaced'; 1"),
+                                   [&renamed](const QVariant &) { renamed = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(renamed, 20000);
     webView->loadHtml(
         QUrl::fromLocalFile(QStringLiteral(TEST_DATA_DIR "/requests-page.html")).toString());
     QTRY_COMPARE_WITH_TIMEOUT(webView->title(), QStringLiteral("bridge ready"), 20000);

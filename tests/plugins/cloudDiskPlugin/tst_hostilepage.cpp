@@ -143,6 +143,10 @@ void TestHostilePage::cleanupTestCase()
 
 void TestHostilePage::init()
 {
+    // Each case's refusals get boxes of their own: a page the host loads
+    // afresh has no run of boxes behind it.
+    page(QStringLiteral("document.title = 'reloading'"));
+    loadPage();
     OruSettings::instance()->setSetting(QStringLiteral("Courseware/ClouddiskPolicy"),
                                         QStringLiteral("AlwaysClose"));
     Model::getInstance()->setMasterClassroom(false);
@@ -418,12 +422,13 @@ void TestHostilePage::hostileCalls_data()
         {note("link", {QStringLiteral("https://example.org/") + scriptLike})});
     row("no-argument slots with arguments", 0, {});
 
+    // A run of refusals gets two boxes; the later ones only their event line.
     convertedMasterRow("image address not a text", {2, {imageRefusal, imageRefusal}, {}},
-                       {3, {imageRefusal, imageRefusal, imageRefusal}, {}},
+                       {3, {imageRefusal, imageRefusal}, {}},
                        "b.getUrl('i', ''); b.getUrl('i', ''); b.getUrl('i', '0')");
     masterRow("edb address huge", 1, {edbRefusal});
     masterRow("edb info nested text", 1, {edbRefusal});
-    masterRow("edb info not an object", 4, {edbRefusal, edbRefusal, edbRefusal, edbRefusal});
+    masterRow("edb info not an object", 4, {edbRefusal, edbRefusal});
     // Refused slots run no close policy; others are not refused.
     masterRow("edt address number", 1,
               {note("edt", {QLatin1String(kPrefix) + QLatin1String("0")}), "hide"});
@@ -575,11 +580,13 @@ void TestHostilePage::saveInfoFolder()
     runCase(QStringLiteral("run('texts as numbers')"));
 }
 
-// Boxes opened by a burst of refused requests nest while the page keeps
-// calling; each call still gets exactly one box, after its close policy.
+// A burst of refused requests: each call is told and runs its close
+// policy, but no box comes while one is up, nor after the second of a run.
 void TestHostilePage::burstOfRefusals()
 {
     const int calls = 500;
+    TestLog::LogLines refusals(QStringLiteral("refused {"), {QtWarningMsg},
+                               TestLog::LogLines::HoldBack);
     runCalls(QStringLiteral("for (var i = 0; i < %1; ++i)"
                             " b.getThirdPartyFile('t', String(i), 'a', 'u', 'x,x')")
                  .arg(calls));
@@ -590,13 +597,15 @@ void TestHostilePage::burstOfRefusals()
         if (e.startsWith(QLatin1String("box:")))
             boxes << e;
     }
-    QCOMPARE(boxes.size(), calls);
+    QVERIFY2(boxes.size() >= 1 && boxes.size() <= 2, qPrintable(boxes.join(QLatin1Char('\n'))));
+    QCOMPARE(refusals.lines.size(), calls);
     QSet<QString> distinct;
     for (int i = 0; i < calls; ++i)
         distinct << note("box",
                          {QString::number(QMessageBox::Warning),
                           QStringLiteral("Unable to open file %1, parameter error!").arg(i)});
-    QCOMPARE(QSet<QString>(boxes.begin(), boxes.end()), distinct);
+    for (const QString &box : qAsConst(boxes))
+        QVERIFY2(distinct.contains(box), qPrintable(box));
     QVERIFY(m_events.first() == QLatin1String("hide"));
 }
 

@@ -146,17 +146,25 @@ QStringList TestTranslatedTexts::textsAt(Place place)
         m_page->startLoading();
         return QStringList(m_page->findChild<WaitingSpinnerWidget *>()->text());
     case ThirdPartyBox:
+        // A box of its own: the host loads the page afresh first.
+        m_page->reloadClouddisk();
         m_page->getThirdPartyFile(QStringLiteral("g1"), QStringLiteral("Game %2"),
                                   QStringLiteral("app://game"), QStringLiteral("g1.zip"),
                                   QStringLiteral("800x600"));
         break;
     case ImageBox:
+        // A box of its own: the host loads the page afresh first.
+        m_page->reloadClouddisk();
         m_page->getUrl(QStringLiteral("i1"), QStringLiteral("img/photo.png"));
         break;
     case EdbBox:
+        // A box of its own: the host loads the page afresh first.
+        m_page->reloadClouddisk();
         m_page->getEdbUrl(QStringLiteral("e1"), QStringLiteral("edb/board.edb"));
         break;
     case EdbInfoBox:
+        // A box of its own: the host loads the page afresh first.
+        m_page->reloadClouddisk();
         m_page->getEdbInfo(QStringLiteral("{\"fileUrl\":\"edb/board.edb\"}"));
         break;
     case UnreachableNotice: {

@@ -1,0 +1,417 @@
+// The top-document guard: only the host, the top document and the user's own
+// input in a frame move the top document (see orutopdocumentguard.h).
+#include "orutopdocumentguard.h"
+
+#include "oruwebpage.h"
+#include "oruwidgetslog.h"
+
+#include <QPoint>
+#include <QPointer>
+#include <QVariant>
+#include <QWebEngineScript>
+#if QT_VERSION >= QT_VERSION_CHECK(5, 14, 0)
+#include <QWebEngineUrlRequestInfo>
+#endif
+
+namespace {
+
+// Navigations let through that never reached the network are forgotten
+// beyond this many.
+const int kMaxKnownNavigations = 8;
+
+// The top document's frames as [left, top, width, height, origin] in CSS
+// pixels, read in a world of the host's own. A frame's origin is the one
+// its document has where the top document may see it, else the one its
+// address gives; srcdoc, data: and sandboxed frames have none ("null").
+const char frameLayoutSource[] = R"JS(
+(function () {
+    var found = [];
+    var frames = document.querySelectorAll('iframe, frame');
+    for (var i = 0; i < frames.length; ++i) {
+        var frame = frames[i];
+        var box = frame.getBoundingClientRect();
+        var origin = 'null';
+        try {
+            var sandbox = frame.getAttribute('sandbox');
+            if (frame.hasAttribute('srcdoc') ||
+                (sandbox !== null && !/(^|\s)allow-same-origin(\s|$)/.test(sandbox))) {
+                origin = 'null';
+            } else {
+                var shown = null;
+                try { shown = frame.contentWindow.location.origin; } catch (e) { shown = null; }
+                if (shown && shown !== 'null') {
+                    origin = shown;
+                } else {
+                    var address = new URL(frame.getAttribute('src') || 'about:blank', document.baseURI);
+                    if (address.protocol === 'http:' || address.protocol === 'https:')
+                        origin = address.origin;
+                    else if (address.protocol === 'about:')
+                        origin = location.origin;
+                }
+            }
+        } catch (e) {
+            origin = 'null';
+        }
+        found.push([box.left, box.top, box.width, box.height, origin]);
+    }
+    return found;
+})()
+)JS";
+
+QUrl withoutFragment(const QUrl &url)
+{
+    return url.adjusted(QUrl::RemoveFragment);
+}
+
+bool isWebScheme(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
+} // namespace
+
+const int OruTopDocumentGuard::userMoveWindowMs;
+const int OruTopDocumentGuard::layoutReadSpacingMs;
+
+OruTopDocumentGuard::OruTopDocumentGuard(OruWebPage *page)
+    : QWebEngineUrlRequestInterceptor(page)
+    , m_page(page)
+{ }
+
+QString OruTopDocumentGuard::originOf(const QUrl &url)
+{
+    // An empty initiator is a document without an origin of its own (or
+    // the host); only web origins are origins here.
+    if (!url.isValid() || !isWebScheme(url) || url.host().isEmpty())
+        return QStringLiteral("null");
+    const QString scheme = url.scheme().toLower();
+    const int port = url.port(scheme == QLatin1String("https") ? 443 : 80);
+    return scheme + QLatin1String("://") + url.host().toLower() +
+        ((scheme == QLatin1String("https") && port == 443) ||
+                 (scheme == QLatin1String("http") && port == 80)
+             ? QString()
+             : QLatin1Char(':') + QString::number(port));
+}
+
+void OruTopDocumentGuard::hostLoadStarting(const QUrl &url)
+{
+    m_hostLoad = {withoutFragment(url)};
+    m_hostLoadRequested = false;
+    m_documentCreated = false;
+    m_redirectFrom.clear();
+}
+
+void OruTopDocumentGuard::hostHistoryMoveStarting()
+{
+    m_hostHistoryMove.start();
+}
+
+bool OruTopDocumentGuard::hostLoadUnderWay() const
+{
+    return !m_hostLoad.isEmpty();
+}
+
+QUrl OruTopDocumentGuard::hostLoadUrl() const
+{
+    return m_hostLoad.isEmpty() ? QUrl() : m_hostLoad.last();
+}
+
+OruTopDocumentGuard::HostRedirect OruTopDocumentGuard::judgeRedirect(const QUrl &url)
+{
+    // Once the host's document is there, a "redirect" is a script's move
+    // during the load, not the server's.
+    if (m_hostLoad.isEmpty() || m_documentCreated)
+        return HostRedirect::None;
+    if (!isWebScheme(url)) {
+        m_hostLoad.clear();
+        return HostRedirect::Refused;
+    }
+    // A chain of redirects is bounded by the engine itself. The request
+    // for url tells whether the server sent it (see interceptRequest()).
+    m_redirectFrom = m_hostLoad.last();
+    m_hostLoad << withoutFragment(url);
+    m_hostLoadRequested = false;
+    return HostRedirect::Followed;
+}
+
+void OruTopDocumentGuard::subframeNavigating()
+{
+    m_documentHasFrames = true;
+}
+
+const char OruTopDocumentGuard::documentMark[] = "\x01oru-top-document-created";
+
+QWebEngineScript OruTopDocumentGuard::documentMarkScript()
+{
+    // In the host's own world: the page's scripts can neither silence it
+    // nor run before it. A page that writes the mark itself only makes a
+    // later redirect count as its own.
+    QWebEngineScript script;
+    script.setName(QStringLiteral("OruTopDocumentMark"));
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::ApplicationWorld);
+    script.setRunsOnSubFrames(false);
+    script.setSourceCode(QStringLiteral("console.log('\\x01oru-top-document-created');"));
+    return script;
+}
+
+void OruTopDocumentGuard::topDocumentCreated()
+{
+    m_documentCreated = true;
+    // The new document's frames are not known until they are read.
+    ++m_documentSerial;
+    m_frames.clear();
+    m_layoutKnown = false;
+}
+
+void OruTopDocumentGuard::topLoadFinished()
+{
+    // The end of a load the host's replaced comes before the host's own
+    // request; that one must still pass.
+    if (m_hostLoadRequested)
+        m_hostLoad.clear();
+    m_hostLoadRequested = false;
+}
+
+void OruTopDocumentGuard::topNavigationAccepted(const QUrl &url)
+{
+#if QT_VERSION < QT_VERSION_CHECK(5, 14, 0)
+    // A new document has no frames yet (with the request interceptor, once
+    // its request has gone out).
+    m_documentHasFrames = false;
+#endif
+    m_topNavigations << withoutFragment(url);
+    while (m_topNavigations.size() > kMaxKnownNavigations)
+        m_topNavigations.removeFirst();
+}
+
+bool OruTopDocumentGuard::isKnownTopNavigation(const QUrl &url)
+{
+    return m_topNavigations.removeOne(withoutFragment(url));
+}
+
+bool OruTopDocumentGuard::mayMoveThroughHistory(const QUrl &url)
+{
+    // The engine does not say who asked for a step through the history: the
+    // host's Back and Forward go, and so does the top document's own step
+    // while it has no frames, or right after the user's input in it; a
+    // frame's history.back() does not.
+    if (m_hostHistoryMove.isValid() && !m_hostHistoryMove.hasExpired(userMoveWindowMs)) {
+        m_hostHistoryMove.invalidate();
+        return true;
+    }
+    if (userActedWithin(userMoveWindowMs) && m_inputFrame.isEmpty())
+        return true;
+    // A document without frames is the only one that can have asked.
+    if (!m_documentHasFrames)
+        return true;
+    refuse("history", QStringLiteral("refused a step through the history of the top document "
+                                     "that neither the user nor the host asked for, to ") +
+                          OruPageText::loggable(url));
+    return false;
+}
+
+void OruTopDocumentGuard::noteUserInput(const QPoint &pos, bool key)
+{
+    m_lastUserInput.start();
+    if (key)
+        return; // the focus stays in the frame the last click went to
+    m_lastClick = pos;
+    findClickedFrame();
+    // The frames may have moved since they were read: where they are now
+    // settles it once the answer comes.
+    readFrameLayout();
+}
+
+void OruTopDocumentGuard::noteUserPointer()
+{
+    if (m_lastLayoutRead.isValid() && !m_lastLayoutRead.hasExpired(layoutReadSpacingMs))
+        return;
+    readFrameLayout();
+}
+
+void OruTopDocumentGuard::findClickedFrame()
+{
+    // A click before the document's frames are known went to no frame and
+    // not to the top document either, until the answer says where.
+    if (!m_layoutKnown) {
+        m_inputFrame = QStringLiteral("unknown");
+        return;
+    }
+    m_inputFrame.clear();
+    const qreal zoom = m_page->zoomFactor();
+    for (const FrameBox &frame : m_frames) {
+        const QRectF shown(frame.rect.topLeft() * zoom, frame.rect.size() * zoom);
+        if (shown.contains(m_lastClick))
+            m_inputFrame = frame.origin; // the last one is drawn over the others
+    }
+}
+
+bool OruTopDocumentGuard::userActedWithin(int ms) const
+{
+    return m_lastUserInput.isValid() && !m_lastUserInput.hasExpired(ms + 1);
+}
+
+bool OruTopDocumentGuard::inputInFrameOf(const QString &origin) const
+{
+    if (!userActedWithin(userMoveWindowMs) || m_inputFrame.isEmpty())
+        return false;
+    // The top document sees only its own frames: one without an origin
+    // inside a frame the user clicked is under the click as far as it can
+    // tell, and could do nothing its parent could not.
+    return m_inputFrame == origin || origin == QLatin1String("null");
+}
+
+void OruTopDocumentGuard::setRendererGone(bool gone)
+{
+    m_rendererGone = gone;
+}
+
+void OruTopDocumentGuard::readFrameLayout()
+{
+    if (m_rendererGone)
+        return;
+    m_lastLayoutRead.start();
+    const QPointer<OruTopDocumentGuard> self(this);
+    const quint64 serial = m_documentSerial;
+    m_page->runJavaScript(QString::fromLatin1(frameLayoutSource),
+                          QWebEngineScript::ApplicationWorld, [self, serial](const QVariant &result) {
+                              if (!self || self->m_documentSerial != serial)
+                                  return;
+                              QList<FrameBox> frames;
+                              for (const QVariant &entry : result.toList()) {
+                                  const QVariantList box = entry.toList();
+                                  if (box.size() != 5)
+                                      continue;
+                                  frames.append({QRectF(box.at(0).toDouble(),
+                                                        box.at(1).toDouble(),
+                                                        box.at(2).toDouble(),
+                                                        box.at(3).toDouble()),
+                                                 box.at(4).toString()});
+                              }
+                              self->m_frames = frames;
+                              self->m_layoutKnown = true;
+                              if (self->userActedWithin(userMoveWindowMs))
+                                  self->findClickedFrame();
+                              emit self->frameLayoutRead();
+                          });
+}
+
+QList<OruTopDocumentGuard::FrameBox> OruTopDocumentGuard::frameLayout() const
+{
+    return m_frames;
+}
+
+bool OruTopDocumentGuard::mayMoveTop(const QUrl &url, const QUrl &initiator, bool hostStarted)
+{
+    const QString origin = originOf(initiator);
+    // The host's own loads name no initiator; a document of no origin of its
+    // own names none either, and is foreign.
+    if (origin == QLatin1String("null") && hostStarted &&
+        m_hostLoad.contains(withoutFragment(url))) {
+        m_hostLoadRequested = withoutFragment(url) == m_hostLoad.last();
+        return true;
+    }
+    if (origin != QLatin1String("null") && m_page->isHomeOrigin(initiator))
+        return true;
+    // The user's own click or key press in that very frame.
+    if (inputInFrameOf(origin))
+        return true;
+    refuse("top", QStringLiteral("refused a move of the top document by a frame of ") +
+                      (initiator.isEmpty() ? QStringLiteral("no origin")
+                                           : OruPageText::loggable(initiator)) +
+                      QStringLiteral(" to ") + OruPageText::loggable(url));
+    return false;
+}
+
+bool OruTopDocumentGuard::takeRefusedMove(const QUrl &url)
+{
+    if (m_refusedMove.isEmpty() || url != m_refusedMove)
+        return false;
+    m_refusedMove.clear();
+    return true;
+}
+
+void OruTopDocumentGuard::refuse(const char *kind, const QString &text)
+{
+    int leftOut = 0;
+    if (!m_lines.take(kind, &leftOut))
+        return;
+    if (leftOut > 0)
+        qCInfo(lcWebView).noquote() << text << QStringLiteral("(and %1 more like it left out)")
+                                                     .arg(leftOut);
+    else
+        qCInfo(lcWebView).noquote() << text;
+}
+
+#if QT_VERSION >= QT_VERSION_CHECK(5, 14, 0)
+void OruTopDocumentGuard::refuseRequest(QWebEngineUrlRequestInfo &info)
+{
+    // A blocked request would replace the document with an error page;
+    // a redirect that acceptNavigationRequest() refuses leaves it as it is.
+    QUrl refused = info.requestUrl();
+    refused.setFragment(QStringLiteral("refused-top-navigation"));
+    m_refusedMove = refused;
+    info.redirect(refused);
+}
+
+void OruTopDocumentGuard::interceptRequest(QWebEngineUrlRequestInfo &info)
+{
+    if (info.resourceType() != QWebEngineUrlRequestInfo::ResourceTypeMainFrame)
+        return;
+    const QUrl url = info.requestUrl();
+    const QUrl initiator = info.initiator();
+    // The requests of the host's load, and those its server redirected it
+    // to, keep the type of the host's navigation; a script's move during a
+    // load is a redirect of its own.
+    const bool hostStarted = initiator.isEmpty() &&
+        (info.navigationType() == QWebEngineUrlRequestInfo::NavigationTypeTyped ||
+         info.navigationType() == QWebEngineUrlRequestInfo::NavigationTypeReload);
+    if (!m_redirectFrom.isEmpty() && !m_hostLoad.isEmpty() &&
+        withoutFragment(url) == m_hostLoad.last()) {
+        const QUrl from = m_redirectFrom;
+        m_redirectFrom.clear();
+        if (hostStarted) {
+            m_page->hostRedirectFollowed(from, url);
+        } else if (!m_page->mayOpenInView(url)) {
+            // A script's move while the host's load was under way, let
+            // through as a redirect: judged now as the page's links are.
+            m_hostLoad.clear();
+            m_topNavigations.removeOne(withoutFragment(url));
+            refuseRequest(info);
+            return;
+        }
+    }
+    if (isKnownTopNavigation(url)) {
+        // A step through the history names no initiator; the page judged
+        // it already (mayMoveThroughHistory()).
+        const bool historyStep =
+            info.navigationType() == QWebEngineUrlRequestInfo::NavigationTypeBackForward;
+        if (historyStep || mayMoveTop(url, initiator, hostStarted)) {
+            // A new document is on its way; it has no frames yet.
+            m_documentHasFrames = false;
+            return;
+        }
+        refuseRequest(info);
+        return;
+    }
+    // Not a navigation of the top frame the page let through: a download,
+    // or the next hop of the host's load. Such a request is never
+    // redirected (Qt 6's engine ends the process over a redirected
+    // download); one a foreign document starts without the user's input in
+    // it is blocked.
+    const QString origin = originOf(initiator);
+    if (origin == QLatin1String("null") ? hostStarted && hostLoadUnderWay()
+                                        : m_page->isHomeOrigin(initiator))
+        return;
+    if (inputInFrameOf(origin))
+        return;
+    refuse("download", QStringLiteral("blocked a download that a frame of ") +
+                           (initiator.isEmpty() ? QStringLiteral("no origin")
+                                                : OruPageText::loggable(initiator)) +
+                           QStringLiteral(" started without the user: ") +
+                           OruPageText::loggable(url));
+    info.block(true);
+}
+#endif

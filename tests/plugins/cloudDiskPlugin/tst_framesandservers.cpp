@@ -1,0 +1,433 @@
+// What frames of other origins, frames of no origin and the school's server
+// can do to a page widget and to the host, with two loopback origins and
+// clicks on the view: a frame moves the top document only after the user's
+// click in it, none of its downloads ends the host, the server's redirects
+// of the host's own load are followed in the view, and refused requests and
+// a page's own boxes come in bounded numbers.
+#include "clouddiskpagetest.h"
+#include "clouddisktesthelpers.h"
+#include "clouddiskwidget.h"
+#include "orudesktophandoffs.h"
+#include "orumessagebox.h"
+#include "orusettings.h"
+#include "oruwebpage.h"
+#include "oruwebview.h"
+#include "pageunreachablenotice.h"
+#include "testhttpserver.h"
+#include "testlog.h"
+
+#include <QDesktopServices>
+#include <QDialog>
+#include <QDir>
+#include <QPointer>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUrlQuery>
+#include <QtTest>
+
+#include <functional>
+
+using namespace CloudDiskPageTest;
+
+namespace {
+const int kLoadTimeoutMs = 20000;
+// Time given to anything that should not happen before the test says it did not.
+const int kQuietMs = 1500;
+const char *const kHandOffSchemes[] = {"http", "https"};
+
+class HandOff : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl &url) { urls << url; }
+};
+
+enum class Input { None, HomeClick, FrameClick };
+} // namespace
+
+Q_DECLARE_METATYPE(Input)
+
+class TestFramesAndServers : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void framesMoveTheTop_data();
+    void framesMoveTheTop();
+    void hostLoadRedirects_data();
+    void hostLoadRedirects();
+    void refusedCallsBoxes_data();
+    void refusedCallsBoxes();
+    void pageReloadsItselfBetweenBoxes();
+    void refusalLinesAreCut();
+
+private:
+    void loadPage(const QUrl &page, const std::function<bool(const QString &)> &until);
+    void clickAt(const QPoint &at);
+    QUrl moverUrl(const QString &frame, const QString &how, const QUrl &href) const;
+
+    QTemporaryDir m_dir;
+    TestHttp::LocalHttpServer *m_home = nullptr;
+    TestHttp::LocalHttpServer *m_foreign = nullptr;
+    HandOff m_handOff;
+    CloudDiskWidget *m_widget = nullptr;
+    OruWebView *m_view = nullptr;
+};
+
+void TestFramesAndServers::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    OruSettings::setFilePath(m_dir.filePath(QStringLiteral("settings.ini")));
+    m_home = new TestHttp::LocalHttpServer(QStringLiteral(TEST_DATA_DIR), this);
+    m_foreign = new TestHttp::LocalHttpServer(QStringLiteral(TEST_DATA_DIR), this);
+    QVERIFY(m_home->start());
+    QVERIFY(m_foreign->start());
+    for (const char *scheme : kHandOffSchemes)
+        QDesktopServices::setUrlHandler(QLatin1String(scheme), &m_handOff, "open");
+}
+
+void TestFramesAndServers::cleanupTestCase()
+{
+    for (const char *scheme : kHandOffSchemes)
+        QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
+}
+
+void TestFramesAndServers::init()
+{
+    OruDesktopHandOffs::forApplication()->forget();
+    m_handOff.urls.clear();
+}
+
+void TestFramesAndServers::cleanup()
+{
+    OruMessageBox::setAutoClose(false);
+    OruMessageBox::setShownHandler(nullptr);
+    delete m_widget;
+    m_widget = nullptr;
+    m_view = nullptr;
+    CloudDiskObjects::flushDeferredDeletes();
+}
+
+void TestFramesAndServers::loadPage(const QUrl &page,
+                                    const std::function<bool(const QString &)> &until)
+{
+    resetHost(page.toString(QUrl::FullyEncoded));
+    m_widget = new CloudDiskWidget(nullptr);
+    m_widget->resize(640, 480);
+    m_widget->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_widget));
+    m_view = m_widget->findChild<OruWebView *>();
+    QVERIFY(m_view);
+    m_widget->setCloudDiskType(CLOUD_DISK_TYPE(4));
+    QTRY_VERIFY2_WITH_TIMEOUT(until(m_view->title()), qPrintable(m_view->title()), kLoadTimeoutMs);
+}
+
+void TestFramesAndServers::clickAt(const QPoint &at)
+{
+    QWidget *target = m_view->focusProxy();
+    QVERIFY(target);
+    // Qt 6's web engine finds the frame under the pointer from the pointer's
+    // moves, a while after them; so the pointer moves there first.
+    for (int i = 0; i < 3; ++i) {
+        QTest::mouseMove(target, at + QPoint(i, i));
+        QTest::qWait(200);
+    }
+    QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, at + QPoint(2, 2));
+}
+
+QUrl TestFramesAndServers::moverUrl(const QString &frame, const QString &how,
+                                    const QUrl &href) const
+{
+    QUrl page = m_home->url(QStringLiteral("frame-mover.html"));
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("frame"), frame);
+    query.addQueryItem(QStringLiteral("how"), how);
+    query.addQueryItem(QStringLiteral("href"), href.toString());
+    query.addQueryItem(QStringLiteral("other"),
+                       m_foreign->url(QString()).adjusted(QUrl::StripTrailingSlash).toString());
+    page.setQuery(query);
+    return page;
+}
+
+void TestFramesAndServers::framesMoveTheTop_data()
+{
+    QTest::addColumn<QString>("frame");
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<Input>("input");
+    QTest::addColumn<bool>("moves");
+
+    const char *const frames[] = {"foreign", "data", "srcdoc-top", "srcdoc", "blank"};
+    const char *const hows[] = {"location", "toplink", "download", "back"};
+    const struct
+    {
+        const char *name;
+        Input input;
+    } inputs[] = {{"no input", Input::None},
+                  {"click in the home document", Input::HomeClick},
+                  {"click in the frame", Input::FrameClick}};
+    for (const char *frame : frames) {
+        for (const char *how : hows) {
+            for (const auto &input : inputs) {
+                const QString way = QLatin1String(how);
+                // The engine says not who steps through the history: after
+                // the user's click in the top document, a step is the top
+                // document's own, whoever asked.
+                if (way == QLatin1String("back") && input.input == Input::HomeClick)
+                    continue;
+                // Only a click in the frame lets it move the top, and a
+                // sandbox without allow-top-navigation never does; no
+                // download and no step back moves it.
+                const bool moves = input.input == Input::FrameClick &&
+                    qstrcmp(frame, "srcdoc") != 0 &&
+                    (way == QLatin1String("location") || way == QLatin1String("toplink"));
+                QTest::addRow("%s %s %s", frame, how, input.name)
+                    << QString::fromLatin1(frame) << way << input.input << moves;
+            }
+        }
+    }
+}
+
+void TestFramesAndServers::framesMoveTheTop()
+{
+    QFETCH(QString, frame);
+    QFETCH(QString, how);
+    QFETCH(Input, input);
+    QFETCH(bool, moves);
+
+    if (QT_VERSION < QT_VERSION_CHECK(5, 14, 0))
+        QSKIP("the engine names no initiator of a navigation before Qt 5.14");
+    QUrl landing = m_home->url(QStringLiteral("page-plain.html"));
+    landing.setQuery(QStringLiteral("chosen=by-frame"));
+    const QUrl mover = moverUrl(frame, how, landing);
+    TestLog::LogLines refused(QStringLiteral("refused a"));
+    TestLog::LogLines blocked(QStringLiteral("blocked a download"));
+    if (how == QLatin1String("back")) {
+        // The host's page first, then the top document moves itself on, so
+        // that a step back has somewhere to go.
+        QUrl first = m_home->url(QStringLiteral("page-plain.html"));
+        first.setQuery(QStringLiteral("first=1"));
+        loadPage(first, [](const QString &title) { return title == QLatin1String("plain"); });
+        QVERIFY(!QTest::currentTestFailed());
+        m_view->page()->runJavaScript(
+            QStringLiteral("location.href = '%1';").arg(mover.toString(QUrl::FullyEncoded)));
+        QTRY_COMPARE_WITH_TIMEOUT(m_view->title(), QStringLiteral("ready"), kLoadTimeoutMs);
+    } else {
+        loadPage(mover, [](const QString &title) { return title == QLatin1String("ready"); });
+        QVERIFY(!QTest::currentTestFailed());
+    }
+    QCOMPARE(m_view->url().path(), QStringLiteral("/frame-mover.html"));
+
+    // The upper half is the top document's own, the lower half the frame.
+    const QRect shown = m_view->focusProxy()->rect();
+    if (input == Input::HomeClick)
+        clickAt(QPoint(shown.width() / 2, shown.height() / 4));
+    else if (input == Input::FrameClick)
+        clickAt(QPoint(shown.width() / 2, shown.height() * 3 / 4));
+
+    if (moves) {
+        QTRY_COMPARE_WITH_TIMEOUT(m_view->url().query(), landing.query(), kLoadTimeoutMs);
+        // The document the frame chose is of the home origin and gets the bridge.
+        QTRY_COMPARE_WITH_TIMEOUT(
+            evaluate(m_view->page(), QStringLiteral("typeof myCloudDiskWindow")),
+            QVariant(QStringLiteral("object")), kLoadTimeoutMs);
+        return;
+    }
+    QElapsedTimer watched;
+    watched.start();
+    QTest::qWait(kQuietMs);
+    QCOMPARE(m_view->url().path(), QStringLiteral("/frame-mover.html"));
+    QCOMPARE(m_view->title(), QStringLiteral("ready"));
+    QCOMPARE(m_handOff.urls, QList<QUrl>{});
+    QCOMPARE(evaluate(m_view->page(), QStringLiteral("typeof myCloudDiskWindow")),
+             QVariant(QStringLiteral("object")));
+    // The frame tries ten times a second; its refusals come at most once a
+    // second each.
+    const int seconds = int(watched.elapsed() / 1000) + 2;
+    QVERIFY2(refused.lines.size() <= 2 * seconds, qPrintable(refused.lines.join(QLatin1Char('\n'))));
+    if (how != QLatin1String("download") && frame != QLatin1String("srcdoc"))
+        QVERIFY2(!refused.lines.isEmpty(), "the refusal is told");
+    // Qt 6's engine asks the page's interceptor about a frame's download as
+    // if it were a document of the top frame; Qt 5's does not ask.
+    if (QT_VERSION >= QT_VERSION_CHECK(6, 0, 0) && how == QLatin1String("download") &&
+        frame == QLatin1String("foreign") && input != Input::FrameClick)
+        QVERIFY2(!blocked.lines.isEmpty(), "the blocked download is told");
+}
+
+void TestFramesAndServers::hostLoadRedirects_data()
+{
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<bool>("followed");
+
+    // Filled in by the test, which knows the servers' ports.
+    QTest::newRow("same origin") << QStringLiteral("home") << true;
+    QTest::newRow("other port") << QStringLiteral("foreign") << true;
+    QTest::newRow("other host") << QStringLiteral("localhost") << true;
+    QTest::newRow("to file:") << QStringLiteral("file") << false;
+}
+
+void TestFramesAndServers::hostLoadRedirects()
+{
+    QFETCH(QString, to);
+    QFETCH(bool, followed);
+
+    QUrl target;
+    if (to == QLatin1String("home"))
+        target = m_home->url(QStringLiteral("page-plain.html"));
+    else if (to == QLatin1String("foreign"))
+        target = m_foreign->url(QStringLiteral("page-plain.html"));
+    else if (to == QLatin1String("localhost"))
+        target = QUrl(QStringLiteral("http://localhost:%1/page-plain.html")
+                          .arg(m_foreign->serverPort()));
+    else
+        target = QUrl::fromLocalFile(QStringLiteral(TEST_DATA_DIR "/page-plain.html"));
+    target.setQuery(QStringLiteral("redirected=1"));
+    QUrl start = m_home->url(QStringLiteral("redirect"));
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("to"), target.toString(QUrl::FullyEncoded));
+    start.setQuery(query);
+
+    TestLog::LogLines followedLines(QStringLiteral("followed the server's redirect"));
+    if (followed) {
+        loadPage(start, [](const QString &title) { return title == QLatin1String("plain"); });
+        QVERIFY(!QTest::currentTestFailed());
+        QCOMPARE(m_view->url(), target);
+        QCOMPARE(m_view->webPage()->homeUrl().port(), target.port());
+        QCOMPARE(m_view->webPage()->homeUrl().host(), target.host());
+        QTRY_COMPARE_WITH_TIMEOUT(
+            evaluate(m_view->page(), QStringLiteral("typeof myCloudDiskWindow")),
+            QVariant(QStringLiteral("object")), kLoadTimeoutMs);
+        QCOMPARE(m_handOff.urls, QList<QUrl>{});
+        QCOMPARE(followedLines.lines.size(), 1);
+        QVERIFY2(followedLines.lines.first().contains(start.path()) &&
+                     followedLines.lines.first().contains(target.host()),
+                 qPrintable(followedLines.lines.first()));
+        return;
+    }
+    loadPage(start, [](const QString &) { return true; });
+    QVERIFY(!QTest::currentTestFailed());
+    auto *notice = m_widget->findChild<PageUnreachableNotice *>();
+    QVERIFY(notice);
+    QTRY_VERIFY_WITH_TIMEOUT(notice->isVisible(), kLoadTimeoutMs);
+    QVERIFY(m_view->url().scheme() != QLatin1String("file"));
+    QCOMPARE(m_handOff.urls, QList<QUrl>{});
+    QCOMPARE(followedLines.lines, QStringList{});
+}
+
+void TestFramesAndServers::refusedCallsBoxes_data()
+{
+    QTest::addColumn<bool>("closedAtOnce");
+    QTest::newRow("each box closed at once") << true;
+    QTest::newRow("each box left up a while") << false;
+}
+
+void TestFramesAndServers::refusedCallsBoxes()
+{
+    QFETCH(bool, closedAtOnce);
+    const int calls = 50;
+
+    TestLog::LogLines refusals(QStringLiteral("refused {"), {QtWarningMsg},
+                               TestLog::LogLines::HoldBack);
+    int boxes = 0;
+    OruMessageBox::setAutoClose(closedAtOnce);
+    OruMessageBox::setShownHandler([&](QMessageBox::Icon, const QString &, const QString &) {
+        ++boxes;
+        if (closedAtOnce)
+            return;
+        // The user reads the box a while, then closes it; the page's further
+        // calls wait behind it.
+        QTimer::singleShot(kQuietMs, m_widget, [] {
+            if (QWidget *box = QApplication::activeModalWidget())
+                box->close();
+        });
+    });
+    loadPage(m_home->url(QStringLiteral("page-plain.html")),
+             [](const QString &title) { return title == QLatin1String("plain"); });
+    QVERIFY(!QTest::currentTestFailed());
+    QTRY_COMPARE_WITH_TIMEOUT(evaluate(m_view->page(), QStringLiteral("typeof myCloudDiskWindow")),
+                              QVariant(QStringLiteral("object")), kLoadTimeoutMs);
+    m_view->page()->runJavaScript(
+        QStringLiteral("for (var i = 0; i < %1; ++i) "
+                       "myCloudDiskWindow.getThirdPartyFile('id', 'name ' + i, 'app', 'file', 'bad');")
+            .arg(calls));
+    QTRY_COMPARE_WITH_TIMEOUT(refusals.lines.size(), calls, kLoadTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeModalWidget(), nullptr, kLoadTimeoutMs);
+    QTest::qWait(200);
+    // Each refusal is told; a box at a time, and two in a row at most.
+    QCOMPARE(boxes, 2);
+    QCOMPARE(refusals.lines.size(), calls);
+    OruMessageBox::setShownHandler(nullptr);
+}
+
+void TestFramesAndServers::pageReloadsItselfBetweenBoxes()
+{
+    // The user reads each box for a second and says OK; the page's next
+    // question comes after its reload.
+    int boxes = 0;
+    QList<QPointer<QDialog>> seen;
+    auto *reader = new QTimer(this);
+    connect(reader, &QTimer::timeout, this, [&boxes, &seen] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            auto *box = qobject_cast<QDialog *>(widget);
+            if (!box || !box->isVisible() || seen.contains(box) ||
+                box->objectName() != QLatin1String("OruWebPageDialog"))
+                continue;
+            seen << box;
+            ++boxes;
+            QTimer::singleShot(1000, box, &QDialog::accept);
+        }
+    });
+    reader->start(20);
+    loadPage(m_home->url(QStringLiteral("reloading-boxes.html")),
+             [](const QString &title) { return title.startsWith(QLatin1String("done")); });
+    QVERIFY(!QTest::currentTestFailed());
+    // The page asked six times across its reloads; from the third ask
+    // within the repeat time on it got the cancel answer without a box.
+    QCOMPARE(m_view->title(), QStringLiteral("done 6"));
+    QCOMPARE(boxes, 2);
+    QCOMPARE(evaluate(m_view->page(), QStringLiteral("sessionStorage.getItem('answered')")),
+             QVariant(QStringLiteral("2")));
+
+    // Only the host's own load starts the page's record afresh.
+    evaluate(m_view->page(), QStringLiteral("sessionStorage.clear(); 1"));
+    m_widget->reloadClouddisk();
+    QTRY_COMPARE_WITH_TIMEOUT(boxes, 4, kLoadTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_view->title(), QStringLiteral("done 6"), kLoadTimeoutMs);
+    QTest::qWait(kQuietMs);
+    delete reader;
+    QCOMPARE(boxes, 4);
+}
+
+void TestFramesAndServers::refusalLinesAreCut()
+{
+    if (QT_VERSION < QT_VERSION_CHECK(5, 14, 0))
+        QSKIP("the engine names no initiator of a navigation before Qt 5.14");
+    // A frame that tries to move the top ten times a second for ten seconds
+    // leaves a line a second, the later ones with the count left out, and
+    // the page's addresses with their controls escaped.
+    QUrl landing = m_home->url(QStringLiteral("page-plain.html"));
+    landing.setQuery(QStringLiteral("chosen=%E2%80%AEfrom-frame%C2%9B"));
+    TestLog::LogLines refused(QStringLiteral("refused a move of the top document by a frame"));
+    loadPage(moverUrl(QStringLiteral("foreign"), QStringLiteral("location"), landing),
+             [](const QString &title) { return title == QLatin1String("ready"); });
+    QVERIFY(!QTest::currentTestFailed());
+    QElapsedTimer watched;
+    watched.start();
+    QTRY_VERIFY_WITH_TIMEOUT(refused.lines.size() >= 3, kLoadTimeoutMs);
+    const int seconds = int(watched.elapsed() / 1000) + 2;
+    QVERIFY2(refused.lines.size() <= seconds, qPrintable(refused.lines.join(QLatin1Char('\n'))));
+    QVERIFY2(refused.lines.last().contains(QLatin1String("more like it left out")),
+             qPrintable(refused.lines.last()));
+    for (const QString &line : refused.lines) {
+        QVERIFY2(!line.contains(QChar(0x202e)) && !line.contains(QChar(0x9b)), qPrintable(line));
+    }
+}
+
+QTEST_MAIN(TestFramesAndServers)
+#include "tst_framesandservers.moc"
