@@ -253,8 +253,7 @@ bool OruWebView::eventFilter(QObject *watched, QEvent *event)
     case QEvent::MouseButtonPress:
         if (watched->isWidgetType()) {
             auto *widget = static_cast<QWidget *>(watched);
-            m_page->noteUserClick(
-                widget->mapTo(this, static_cast<QMouseEvent *>(event)->pos()));
+            m_page->noteUserClick(widget->mapTo(this, static_cast<QMouseEvent *>(event)->pos()));
         }
         break;
     case QEvent::MouseMove:

@@ -240,7 +240,8 @@ void CloudDiskWidget::getThirdPartyFile(QString fileId, QString filename, QStrin
         return;
     }
     reportRefusal(__func__, "widgetSize is no list of at least two application sizes");
-    showRefusalBox(QMessageBox::Warning, tr("Unable to open file %1, parameter error!").arg(filename));
+    showRefusalBox(QMessageBox::Warning,
+                   tr("Unable to open file %1, parameter error!").arg(filename));
 }
 
 void CloudDiskWidget::openEdurl(QString fileId, QString filename, QString content)
