@@ -1,6 +1,6 @@
 # Two commands set everything up on a fresh Debian 12 machine:
 #   make test   install what is missing, build, run every test under Xvfb
-#   make demo   install what is missing, build, start the classroom host
+#   make demo   install what is missing, build the host alone, start it
 #   make package  build the Debian packages and the .tar.gz into $(BUILD)/
 #                 (QT=6: the -qt6 packages, into build-qt6/)
 # QT=6 does the same against Qt 6, in build folders of its own (build-qt6/):
@@ -56,8 +56,10 @@ test: build
 test-qt6:
 	@$(MAKE) --no-print-directory test QT=6
 
-demo: build
-	@scripts/demo $(BUILD)
+# Only what the demo runs (the host, the plugin, the translations and the
+# log keeper); make test builds the rest.
+demo: deps
+	@scripts/demo $(BUILD) $(QT)
 
 bench: build
 	@scripts/run-bench $(BUILD)

@@ -2,6 +2,7 @@
 // object pool, connects to its signals by name and shows its panel.
 #include "desktoplinks.h"
 #include "eventlog.h"
+#include "hostdisplay.h"
 #include "hostoptions.h"
 #include "hostpaths.h"
 #include "hostrecording.h"
@@ -57,9 +58,8 @@ int startError(const QString &message)
 QString pageBaseUrl(const HostOptions &options)
 {
     // A plain file path is taken as a local page.
-    QUrl url = QUrl::fromUserInput(options.pageUrl.isEmpty() ? QLatin1String(kDefaultPage)
-                                                             : options.pageUrl,
-                                   QDir::currentPath(), QUrl::AssumeLocalFile);
+    QUrl url = HostOptions::pageAddress(options.pageUrl.isEmpty() ? QLatin1String(kDefaultPage)
+                                                                  : options.pageUrl);
     if (options.companyEmpty) {
         QUrlQuery query(url);
         query.addQueryItem(QStringLiteral("companyEmpty"), QStringLiteral("1"));
@@ -173,6 +173,10 @@ int main(int argc, char **argv)
     }
     if (!options.check(UiLanguage::available(), &error))
         return startError(error);
+    if (!HostDisplay::available(argc, argv, &error)) {
+        std::fprintf(stderr, "classroom-host: %s\n", qPrintable(error));
+        return HostDisplay::MissingExitCode;
+    }
     StartWatchdog watchdog;
     if (options.timeoutMs > 0)
         watchdog.start(options.timeoutMs);
@@ -192,6 +196,7 @@ int main(int argc, char **argv)
     QApplication::setOrganizationName(QStringLiteral("classroom"));
 
     EventLog events;
+    events.setStartClock(sinceStart);
     if (!events.open(options.eventsFile, &error, logKeeper))
         return startError(error);
     QWebEngineProfile *const webProfile = WebProfile::setUp(options, &app);
@@ -269,7 +274,8 @@ int main(int argc, char **argv)
         run.setExitWhenLoaded();
     // The time limit counts from the start.
     if (options.timeoutMs > 0)
-        run.setTimeout(int(qMax<qint64>(1, options.timeoutMs - sinceStart.elapsed())));
+        run.setTimeout(int(qMax<qint64>(1, options.timeoutMs - sinceStart.elapsed())),
+                       options.timeoutMs);
     if (!options.screenshotFile.isEmpty())
         run.setScreenshotFile(options.screenshotFile);
 

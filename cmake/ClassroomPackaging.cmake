@@ -155,16 +155,20 @@ add_custom_command(OUTPUT ${changelog_gz}
     DEPENDS ${PROJECT_SOURCE_DIR}/debian/changelog
     VERBATIM)
 
-# The manual page of classroom-host, made from its --help and --version.
+# The manual page of classroom-host, made from its --help and --version,
+# with the sections --help has no room for (exit status, environment, files,
+# the event log, examples) from packaging/classroom-host.h2m.
 find_program(CLASSROOM_HELP2MAN help2man REQUIRED)
 set(manpage ${CMAKE_CURRENT_BINARY_DIR}/man/classroom-host.1)
+set(manpage_include ${PROJECT_SOURCE_DIR}/packaging/classroom-host.h2m)
 add_custom_command(OUTPUT ${manpage}.gz
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/man
     COMMAND ${CLASSROOM_HELP2MAN} --no-info --section=1
             "--name=load the cloud disk plugin and show its panel"
+            --include=${manpage_include}
             --output=${manpage} $<TARGET_FILE:classroom-host>
     COMMAND gzip -9nf ${manpage}
-    DEPENDS classroom-host
+    DEPENDS classroom-host ${manpage_include}
     VERBATIM)
 add_custom_target(classroom-package-docs ALL DEPENDS ${changelog_gz} ${manpage}.gz)
 

@@ -137,6 +137,58 @@ export interface CloudDiskBridgeRecorder {
   clear(): void;
 }
 
+/**
+ * One line of the host's event log (`classroom-host --events FILE`), as
+ * docs/page-api.md "The event log" describes it: "event" first, the kind's
+ * own keys in alphabetical order, then `disk` on the lines a page caused and
+ * `ms` last on every line.
+ */
+export interface CloudDiskEventLineBase {
+  event: string;
+  /** Milliseconds since the host started. */
+  ms: number;
+}
+
+/** The disk type of a tab: 4 "My CloudDisk", 5 "Company CloudDisk". */
+export type CloudDiskType = 4 | 5 | 6;
+
+/** A line that a page caused, with the disk type of its tab. */
+export interface CloudDiskPageEventLine extends CloudDiskEventLineBase {
+  event:
+    | 'console'
+    | 'refused'
+    | 'alert'
+    | 'loadFailed'
+    | 'resourceFailed'
+    | 'retry'
+    | 'renderer'
+    | 'pageUrl';
+  disk: CloudDiskType;
+}
+
+export interface CloudDiskLoadFailedLine extends CloudDiskPageEventLine {
+  event: 'loadFailed';
+  url: string;
+  /** The web engine's error text; absent when the server answered with an error status. */
+  error?: string;
+  /** The engine's error number, 0 where it gives none. */
+  code?: number;
+  /** The server's answer, 400 to 599, when it answered with an error status. */
+  httpStatus?: number;
+}
+
+export interface CloudDiskResourceFailedLine extends CloudDiskPageEventLine {
+  event: 'resourceFailed';
+  /** The address of the script, style sheet or image. */
+  url: string;
+  /** "script", "stylesheet" or "image". */
+  kind: string;
+  /** The server's error status, when it answered with one. */
+  httpStatus?: number;
+  /** What went wrong when there was no answer to tell by. */
+  error?: string;
+}
+
 declare global {
   interface Window {
     /**

@@ -201,11 +201,14 @@
     </message>
 </context>
 <context>
-    <name>PageUnreachableNotice</name>
+    <name>OruWebPage</name>
     <message>
-        <source>The cloud disk cannot be reached</source>
-        <translation>无法连接云盘</translation>
+        <source>The page at %1 says</source>
+        <translation type="unfinished"></translation>
     </message>
+</context>
+<context>
+    <name>PageUnreachableNotice</name>
     <message>
         <source>No connection</source>
         <translation>无网络连接</translation>
@@ -217,6 +220,118 @@
     <message>
         <source>Load the cloud disk page again</source>
         <translation>重新加载云盘页面</translation>
+    </message>
+    <message>
+        <source>the server refused the connection</source>
+        <translation>服务器拒绝了连接</translation>
+    </message>
+    <message>
+        <source>the connection was broken off</source>
+        <translation>连接中断了</translation>
+    </message>
+    <message>
+        <source>the server closed the connection</source>
+        <translation>服务器关闭了连接</translation>
+    </message>
+    <message>
+        <source>the connection failed</source>
+        <translation>连接失败</translation>
+    </message>
+    <message>
+        <source>the server sent no answer</source>
+        <translation>服务器没有返回任何内容</translation>
+    </message>
+    <message>
+        <source>the server took too long to answer</source>
+        <translation>服务器响应超时</translation>
+    </message>
+    <message>
+        <source>the server&apos;s name is not known</source>
+        <translation>无法识别服务器的名称</translation>
+    </message>
+    <message>
+        <source>this computer is not connected to a network</source>
+        <translation>这台电脑没有连接网络</translation>
+    </message>
+    <message>
+        <source>the server&apos;s address cannot be reached</source>
+        <translation>无法访问服务器的地址</translation>
+    </message>
+    <message>
+        <source>the server&apos;s address is not valid</source>
+        <translation>服务器的地址无效</translation>
+    </message>
+    <message>
+        <source>the network changed</source>
+        <translation>网络发生了变化</translation>
+    </message>
+    <message>
+        <source>no secure connection could be made</source>
+        <translation>无法建立安全连接</translation>
+    </message>
+    <message>
+        <source>the address uses a port that is not allowed</source>
+        <translation>该地址使用了不允许的端口</translation>
+    </message>
+    <message>
+        <source>The school&apos;s cloud disk does not answer</source>
+        <translation>学校的云盘没有响应</translation>
+    </message>
+    <message>
+        <source>The school&apos;s cloud disk cannot be reached</source>
+        <translation>无法连接学校的云盘</translation>
+    </message>
+    <message>
+        <source>The cloud disk page was not found on the school&apos;s server</source>
+        <translation>学校的服务器上找不到云盘页面</translation>
+    </message>
+    <message>
+        <source>The school&apos;s cloud disk cannot show the page just now</source>
+        <translation>学校的云盘暂时无法显示页面</translation>
+    </message>
+    <message>
+        <source>The school&apos;s cloud disk does not show this page</source>
+        <translation>学校的云盘不显示此页面</translation>
+    </message>
+    <message>
+        <source>Details: the server answered with status %1</source>
+        <translation>详细信息：服务器返回状态码 %1</translation>
+    </message>
+    <message>
+        <source>Details: %1</source>
+        <translation>详细信息：%1</translation>
+    </message>
+    <message>
+        <source>Details: %1 (%2)</source>
+        <translation>详细信息：%1（%2）</translation>
+    </message>
+    <message>
+        <source>The page is tried again by itself.</source>
+        <translation>页面会自动重试。</translation>
+    </message>
+    <message>
+        <source>Trying again now…</source>
+        <translation>正在重试…</translation>
+    </message>
+    <message>
+        <source>It tries again by itself. Trying again in %1 s</source>
+        <translation>会自动重试。%1 秒后重试</translation>
+    </message>
+    <message>
+        <source>the page does not respond</source>
+        <translation>页面没有响应</translation>
+    </message>
+    <message>
+        <source>the server did not answer in time</source>
+        <translation>服务器没有及时响应</translation>
+    </message>
+    <message>
+        <source>the page did not connect to the classroom</source>
+        <translation>页面没有连接到课堂</translation>
+    </message>
+    <message>
+        <source>The cloud disk page does not respond</source>
+        <translation>云盘页面没有响应</translation>
     </message>
 </context>
 <context>

@@ -81,7 +81,25 @@ void EventLog::Arg::appendShown(QString &line) const
 
 EventLog::EventLog(QObject *parent)
     : QObject(parent)
-{ }
+{
+    m_clock.start();
+}
+
+void EventLog::setStartClock(const QElapsedTimer &clock)
+{
+    m_clock = clock;
+}
+
+void EventLog::appendWhenAndWhere(const QJsonObject &event)
+{
+    const auto disk = event.constFind(QLatin1String("disk"));
+    if (disk != event.constEnd()) {
+        m_line += ",\"disk\":";
+        JsonWriter::appendValue(m_line, disk.value());
+    }
+    m_line += ",\"ms\":";
+    JsonWriter::appendInt(m_line, m_clock.elapsed());
+}
 
 EventLog::~EventLog()
 {
@@ -164,13 +182,16 @@ void EventLog::record(const QJsonObject &event)
         m_line += "{\"event\":";
         JsonWriter::appendValue(m_line, event.value(QLatin1String("event")));
         for (auto it = event.begin(); it != event.end(); ++it) {
-            if (it.key() == QLatin1String("event"))
+            // The host's own members come last, whatever the event holds.
+            if (it.key() == QLatin1String("event") || it.key() == QLatin1String("disk") ||
+                it.key() == QLatin1String("ms"))
                 continue;
             m_line += ',';
             JsonWriter::appendString(m_line, it.key());
             m_line += ':';
             JsonWriter::appendValue(m_line, it.value());
         }
+        appendWhenAndWhere(event);
         m_line += "}\n";
         writeLine();
     }
@@ -197,7 +218,9 @@ void EventLog::recordSignal(const char *name, std::initializer_list<Arg> args)
         // Signal names are identifiers: nothing in them needs escaping.
         m_line += "],\"name\":\"";
         m_line += name;
-        m_line += "\"}\n";
+        m_line += '"';
+        appendWhenAndWhere(QJsonObject());
+        m_line += "}\n";
         writeLine();
     }
     static const QMetaMethod recordedSignal = QMetaMethod::fromSignal(&EventLog::recorded);

@@ -4,6 +4,7 @@
 #include "keptlog.h"
 
 #include <QJsonArray>
+#include <QElapsedTimer>
 #include <QJsonObject>
 #include <QObject>
 #include <QSize>
@@ -60,7 +61,14 @@ public:
     bool open(const QString &fileName, QString *error,
               const std::string &keeperProgram = std::string());
 
-    // Any event; "event" names its kind.
+    // Times the lines from this clock's start (the host's), rather than from
+    // the log's making.
+    void setStartClock(const QElapsedTimer &clock);
+
+    // Any event; "event" names its kind. The line has "event" first, the
+    // other members in the object's order (by key), then "disk" (the tab's
+    // disk type, for the lines a page caused) and last "ms", the
+    // milliseconds since the start.
     void record(const QJsonObject &event);
     // A manager signal, {"event":"signal","args":[...],"name":name}, written
     // straight from its arguments.
@@ -85,6 +93,8 @@ signals:
 
 private:
     void writeLine();
+    // The line's tail: "disk" where the event has one, then "ms".
+    void appendWhenAndWhere(const QJsonObject &event);
 
     void reportFailure();
 
@@ -94,6 +104,7 @@ private:
     bool m_ownsFd = false;
     bool m_closed = false;
     bool m_writeFailed = false;
+    QElapsedTimer m_clock;
 };
 
 #endif // EVENTLOG_H

@@ -44,7 +44,8 @@ void recordHostCalls(EventLog *log)
                          {QStringLiteral("args"),
                           QJsonArray{int(type), QString::number(courseId),
                                      QString::number(classroomId), QString::number(folderId)}},
-                         {QStringLiteral("url"), url}});
+                         {QStringLiteral("url"), url},
+                         {QStringLiteral("disk"), int(type)}});
         });
     QObject::connect(Model::getInstance(), &Model::imageShown, log, [log](const QString &imageUrl) {
         log->record({{QStringLiteral("event"), QStringLiteral("showImage")},

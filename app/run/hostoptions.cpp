@@ -20,10 +20,32 @@ bool isPolicy(const QString &text)
     return CloudDiskSignals::closePolicyFromName(text, &policy);
 }
 
-// Every refusal reads "option --NAME: what is wrong".
+// Every refusal reads "option --NAME: what is wrong", with the option as it
+// was typed (-v stays -v).
 QString optionError(const QString &name, const QString &what)
 {
-    return QStringLiteral("option --%1: %2").arg(name, what);
+    const QString shown = name.startsWith(QLatin1Char('-')) ? name : QStringLiteral("--") + name;
+    return QStringLiteral("option %1: %2").arg(shown, what);
+}
+
+// The option named name as the command line spells it: "-role" or
+// "--role", without any "=value"; "--name" where it is not found.
+QString typedName(const QStringList &arguments, const QString &name)
+{
+    for (int i = 1; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        if (argument == QLatin1String("--"))
+            break;
+        if (!argument.startsWith(QLatin1Char('-')))
+            continue;
+        const QString typed = argument.section(QLatin1Char('='), 0, 0);
+        int dashes = 0;
+        while (dashes < typed.size() && dashes < 2 && typed.at(dashes) == QLatin1Char('-'))
+            ++dashes;
+        if (typed.mid(dashes) == name)
+            return typed;
+    }
+    return QStringLiteral("--") + name;
 }
 
 QString notWhatItTakes(const QString &name, const QString &value, const QString &expected)
@@ -42,10 +64,9 @@ bool isWritableFile(const QString &fileName)
     return folder.isDir() && folder.isWritable();
 }
 
-// The page address as the host reads it: a plain path is a local file.
 bool isPageAddress(const QString &text)
 {
-    const QUrl url = QUrl::fromUserInput(text, QDir::currentPath(), QUrl::AssumeLocalFile);
+    const QUrl url = HostOptions::pageAddress(text);
     if (!url.isValid())
         return false;
     const QString scheme = url.scheme();
@@ -56,6 +77,18 @@ bool isPageAddress(const QString &text)
     if (scheme == QLatin1String("qrc"))
         return QFileInfo(QLatin1Char(':') + url.path()).isFile();
     return false;
+}
+
+// What to say of an address the host does not take: "localhost:8000" reads
+// as an address of the scheme "localhost", so the hint names the http one.
+QString pageAddressRefusal(const QString &text)
+{
+    QString refusal = QStringLiteral("an http, https, file or qrc address, nor a file that exists");
+    static const QRegularExpression hostAndPath(QStringLiteral("^[A-Za-z0-9.-]+(:[0-9]+)?(/.*)?$"));
+    if (!text.contains(QLatin1String("://")) && hostAndPath.match(text).hasMatch() &&
+        (text.contains(QLatin1Char('.')) || text.contains(QLatin1Char(':'))))
+        refusal += QStringLiteral(" (for a server, write http://%1)").arg(text);
+    return refusal;
 }
 
 bool toUInt64(const QString &text, quint64 *value)
@@ -139,8 +172,8 @@ const KnownOption kOptions[] = {
      },
      "a language name"},
     {"page-url", "URL",
-     "base address of every cloud disk page: http(s), file or qrc address, or a file "
-     "(default: the built-in page)",
+     "base address of every cloud disk page: an http://, https://, file: or qrc: "
+     "address, or the path of a file (default: the built-in page)",
      [](HostOptions *o, const QString &v) {
          o->pageUrl = v;
          return true;
@@ -244,6 +277,20 @@ const KnownOption kOptions[] = {
 
 } // namespace
 
+QUrl HostOptions::pageAddress(const QString &text)
+{
+    // An address names its scheme; anything else is the path of a file.
+    const QUrl url(text, QUrl::StrictMode);
+    static const QStringList schemes{QStringLiteral("http"), QStringLiteral("https"),
+                                     QStringLiteral("file"), QStringLiteral("qrc")};
+    if (url.isValid() && schemes.contains(url.scheme()))
+        return url;
+    const QFileInfo file(QDir::current(), text);
+    if (file.isFile())
+        return QUrl::fromLocalFile(file.absoluteFilePath());
+    return QUrl();
+}
+
 bool HostOptions::isScripted() const
 {
     return !eventsFile.isEmpty() || hasExitTitle || exitWhenLoaded || timeoutMs > 0 ||
@@ -267,7 +314,8 @@ bool HostOptions::parse(const QStringList &arguments, HostOptions *options, QStr
     if (!parser.parse(arguments)) {
         const QStringList unknown = parser.unknownOptionNames();
         if (!unknown.isEmpty()) {
-            *error = optionError(unknown.first(), QStringLiteral("no such option (see --help)"));
+            *error = optionError(typedName(arguments, unknown.first()),
+                                 QStringLiteral("no such option (see --help)"));
             return false;
         }
         // The parser's own text names the option in quotes; say it our way.
@@ -281,11 +329,12 @@ bool HostOptions::parse(const QStringList &arguments, HostOptions *options, QStr
         if (!known)
             *error = parser.errorText();
         else if (known->valueName)
-            *error = optionError(name,
-                                 QStringLiteral("needs a value (--%1 %2)")
-                                     .arg(name, QLatin1String(known->valueName)));
+            *error = optionError(
+                typedName(arguments, name),
+                QStringLiteral("needs a value (%1 %2)")
+                    .arg(typedName(arguments, name), QLatin1String(known->valueName)));
         else
-            *error = optionError(name, QStringLiteral("takes no value"));
+            *error = optionError(typedName(arguments, name), QStringLiteral("takes no value"));
         return false;
     }
     const QStringList positional = parser.positionalArguments();
@@ -304,7 +353,8 @@ bool HostOptions::parse(const QStringList &arguments, HostOptions *options, QStr
         const QStringList values = known.valueName ? parser.values(name) : QStringList{QString()};
         for (const QString &value : values) {
             if (!known.apply(&result, value)) {
-                *error = notWhatItTakes(name, value, QLatin1String(known.expected));
+                *error = notWhatItTakes(typedName(arguments, name), value,
+                                        QLatin1String(known.expected));
                 return false;
             }
         }
@@ -322,9 +372,7 @@ bool HostOptions::check(const QStringList &languages, QString *error) const
         return false;
     }
     if (!pageUrl.isEmpty() && !isPageAddress(pageUrl)) {
-        *error = notWhatItTakes(
-            QStringLiteral("page-url"), pageUrl,
-            QStringLiteral("an http or https address, nor a file or qrc page that exists"));
+        *error = notWhatItTakes(QStringLiteral("page-url"), pageUrl, pageAddressRefusal(pageUrl));
         return false;
     }
     if (!pluginDir.isEmpty() && !QFileInfo(pluginDir).isDir()) {
@@ -414,6 +462,9 @@ QString HostOptions::helpText(const QStringList &languages)
         "  4  the start or the run hung past --timeout (a line on stderr says where)\n"
         "  5  the event log or the host's log could not take a line\n"
         "  6  a plugin ended the host while loading or initialising (a line on stderr\n"
-        "     and in the log names the file)\n");
+        "     and in the log names the file)\n"
+        "  7  no display to show the panel on (run it under xvfb-run -a)\n"
+        "Every end of a scripted run and every exit code but 0 says why on stderr, in one\n"
+        "line.\n");
     return text;
 }

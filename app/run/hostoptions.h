@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 // What the command line asks of the host. Numbers are checked here, so that
 // the rest of the host only sees values it can use.
@@ -50,6 +51,9 @@ struct HostOptions
     // are ("en" first). Same errors as parse().
     bool check(const QStringList &languages, QString *error) const;
     static QString helpText(const QStringList &languages);
+    // The page address the text of --page-url names: an http, https, file
+    // or qrc address as written, or a file's path; invalid for anything else.
+    static QUrl pageAddress(const QString &text);
 };
 
 #endif // HOSTOPTIONS_H

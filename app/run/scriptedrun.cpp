@@ -6,9 +6,12 @@
 #include "panelhost.h"
 
 #include <QCoreApplication>
+#include <QStringList>
 #include <QPixmap>
 #include <QTimer>
 #include <QWidget>
+
+#include <cstdio>
 
 namespace {
 // Time for a page's script to fill the page after its load has finished and
@@ -23,6 +26,7 @@ ScriptedRun::ScriptedRun(PanelHost *panelHost, EventLog *log, QObject *parent)
 {
     connect(m_panelHost, &PanelHost::pageTitleChanged, this, &ScriptedRun::onTitleChanged);
     connect(m_panelHost, &PanelHost::pagesLoaded, this, &ScriptedRun::onPagesLoaded);
+    connect(m_panelHost, &PanelHost::pagesSettled, this, &ScriptedRun::onPagesSettled);
 }
 
 void ScriptedRun::setExitTitle(const QString &title)
@@ -31,10 +35,33 @@ void ScriptedRun::setExitTitle(const QString &title)
     m_exitTitle = title;
 }
 
-void ScriptedRun::setTimeout(int milliseconds)
+void ScriptedRun::setTimeout(int milliseconds, int limitMs)
 {
-    QTimer::singleShot(milliseconds, this,
-                       [this] { finish(QStringLiteral("timeout"), TimeoutExitCode); });
+    QTimer::singleShot(milliseconds, this, [this, limitMs] { timedOut(limitMs); });
+}
+
+void ScriptedRun::timedOut(int limitMs)
+{
+    // What the run was still waiting for, as far as the host can tell.
+    QStringList awaited;
+    if (m_hasExitTitle)
+        awaited << QStringLiteral("a page's title to become '%1'").arg(m_exitTitle);
+    const int loading = m_panelHost->pagesLoading();
+    const int pages = m_panelHost->pageCount();
+    if (m_exitWhenLoaded) {
+        awaited << QStringLiteral("every page to load (%1 of %2 not loaded)")
+                       .arg(m_panelHost->pagesNotLoaded())
+                       .arg(pages);
+    }
+    if (!m_screenshotFile.isEmpty())
+        awaited << QStringLiteral("every page to finish loading for the screenshot (%1 of %2 "
+                                  "still loading)")
+                       .arg(loading)
+                       .arg(pages);
+    QString why = QStringLiteral("the time-out of %1 ms (--timeout) ran out").arg(limitMs);
+    if (!awaited.isEmpty())
+        why += QStringLiteral(" while waiting for ") + awaited.join(QStringLiteral(" and "));
+    finish(QStringLiteral("timeout"), TimeoutExitCode, why);
 }
 
 void ScriptedRun::setScreenshotFile(const QString &fileName)
@@ -47,11 +74,13 @@ void ScriptedRun::setExitWhenLoaded()
     m_exitWhenLoaded = true;
 }
 
-void ScriptedRun::finish(const QString &reason, int exitCode)
+void ScriptedRun::finish(const QString &reason, int exitCode, const QString &why)
 {
     if (m_finished)
         return;
     m_finished = true;
+    if (!why.isEmpty())
+        std::fprintf(stderr, "classroom-host: %s\n", qPrintable(why));
     m_log->recordQuit(reason);
     // Also ends the nested loop of a message box that is still open.
     QCoreApplication::exit(exitCode);
@@ -60,20 +89,27 @@ void ScriptedRun::finish(const QString &reason, int exitCode)
 void ScriptedRun::onTitleChanged(const QString &title)
 {
     if (m_hasExitTitle && title == m_exitTitle)
-        finishAfterQueuedWork(QStringLiteral("title"));
+        finishAfterQueuedWork(QStringLiteral("title"),
+                              QStringLiteral("a page's title became '%1'").arg(title));
 }
 
-void ScriptedRun::finishAfterQueuedWork(const QString &reason)
+void ScriptedRun::finishAfterQueuedWork(const QString &reason, const QString &why)
 {
-    QTimer::singleShot(0, this, [this, reason] {
-        QTimer::singleShot(0, this, [this, reason] { finish(reason, 0); });
+    QTimer::singleShot(0, this, [this, reason, why] {
+        QTimer::singleShot(0, this, [this, reason, why] { finish(reason, 0, why); });
     });
 }
 
 void ScriptedRun::onPagesLoaded()
 {
     if (m_exitWhenLoaded)
-        finishAfterQueuedWork(QStringLiteral("loaded"));
+        finishAfterQueuedWork(QStringLiteral("loaded"), QStringLiteral("every page has loaded"));
+}
+
+// A page that could not be loaded is shown as the teacher sees it: under the
+// notice that says so.
+void ScriptedRun::onPagesSettled()
+{
     if (m_screenshotFile.isEmpty() || m_screenshotPending)
         return;
     m_screenshotPending = true;
@@ -82,18 +118,27 @@ void ScriptedRun::onPagesLoaded()
 
 void ScriptedRun::saveScreenshot()
 {
+    // A page that started loading again meanwhile (a retry) is waited for.
+    if (m_panelHost->pagesLoading() > 0) {
+        m_screenshotPending = false;
+        return;
+    }
     QWidget *panel = m_panelHost->panel();
     if (!panel) {
         qCWarning(lcHost) << "no cloud disk panel to take a screenshot of";
-        finish(QStringLiteral("screenshot"), 1);
+        finish(QStringLiteral("screenshot"), 1,
+               QStringLiteral("there is no cloud disk panel to take a screenshot of"));
         return;
     }
     const QPixmap shot = panel->grab();
     if (!shot.save(m_screenshotFile, "PNG")) {
         qCWarning(lcHost).noquote() << "cannot write the screenshot" << m_screenshotFile;
-        finish(QStringLiteral("screenshot"), 1);
+        finish(QStringLiteral("screenshot"), 1,
+               QStringLiteral("the screenshot could not be written to %1").arg(m_screenshotFile));
         return;
     }
     qCInfo(lcHost).noquote() << "screenshot of the cloud disk panel saved to" << m_screenshotFile;
-    finish(QStringLiteral("screenshot"), 0);
+    finish(QStringLiteral("screenshot"), 0,
+           QStringLiteral("the screenshot of the cloud disk panel is saved to %1")
+               .arg(m_screenshotFile));
 }

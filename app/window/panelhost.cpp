@@ -8,7 +8,12 @@
 #include "oruwebpage.h"
 #include "oruwebview.h"
 
+#include "coreengine.h"
+
 #include <QGuiApplication>
+#include <QPointer>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QScreen>
@@ -18,6 +23,74 @@
 
 namespace {
 const QSize kPanelSize(860, 580);
+// The console text by which the host's watch in a page says that failures
+// wait to be collected; a page that writes it only has nothing collected.
+const char kResourceDoorbell[] = "\u2063classroom-host: resource failures";
+const char kResourceWatchName[] = "ClassroomHostResourceWatch";
+// At most this many failed files of one document are told.
+const int kMaxResourceFailures = 50;
+
+// Watches, in a world of the host's own that the page's script cannot reach,
+// for the scripts, style sheets and images of the document that fail to
+// load. Only the engine's own error events count (a page can dispatch an
+// "error" event of its own, never a trusted one). A file of the document's
+// own origin is asked for once more, by HEAD, for its status.
+const char kResourceWatchSource[] = R"JS(
+(function () {
+    if (window.__classroomResourceFailures)
+        return;
+    var ready = window.__classroomResourceFailures = [];
+    var told = 0;
+    var tell = function (failure) {
+        ready.push(failure);
+        console.debug(DOORBELL);
+    };
+    window.addEventListener('error', function (event) {
+        if (!event.isTrusted || told >= LIMIT)
+            return;
+        var element = event.target;
+        var kind = '', url = '';
+        if (element instanceof HTMLScriptElement) {
+            kind = 'script'; url = element.src;
+        } else if (element instanceof HTMLLinkElement && /stylesheet/i.test(element.rel)) {
+            kind = 'stylesheet'; url = element.href;
+        } else if (element instanceof HTMLImageElement) {
+            kind = 'image'; url = element.currentSrc || element.src;
+        }
+        if (!kind || !url)
+            return;
+        ++told;
+        var address;
+        try { address = new URL(url, location.href); } catch (e) { return; }
+        if (address.origin !== location.origin || !/^https?:$/.test(address.protocol)) {
+            tell({ url: address.href, kind: kind, error: 'not loaded' });
+            return;
+        }
+        fetch(address.href, { method: 'HEAD', cache: 'no-store', credentials: 'same-origin' })
+            .then(function (answer) {
+                tell(answer.ok ? { url: address.href, kind: kind, error: 'not loaded' }
+                               : { url: address.href, kind: kind, httpStatus: answer.status });
+            }, function () {
+                tell({ url: address.href, kind: kind, error: 'no answer' });
+            });
+    }, true);
+})();
+)JS";
+
+QWebEngineScript resourceWatch()
+{
+    QString source = QString::fromLatin1(kResourceWatchSource);
+    source.replace(QLatin1String("DOORBELL"),
+                   QStringLiteral("'%1'").arg(QString::fromUtf8(kResourceDoorbell)));
+    source.replace(QLatin1String("LIMIT"), QString::number(kMaxResourceFailures));
+    QWebEngineScript script;
+    script.setName(QLatin1String(kResourceWatchName));
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::ApplicationWorld);
+    script.setRunsOnSubFrames(false);
+    script.setSourceCode(source);
+    return script;
+}
 // How much of a page's console message the event log keeps.
 const int kConsoleChars = 4096;
 } // namespace
@@ -27,7 +100,19 @@ PanelHost::PanelHost(ICloudDiskMgr *manager, QWidget *window, EventLog *log, QOb
     , m_manager(manager)
     , m_window(window)
     , m_log(log)
-{ }
+{
+    connect(OruEngine::CoreEngine::instance(), &OruEngine::CoreEngine::cloudDiskPageUrlRequested,
+            this, [this](CLOUD_DISK_TYPE type, quint64, quint64, quint64, const QString &address) {
+                // As the view reads the address it is given.
+                if (!address.isEmpty())
+                    m_diskOfAddress.insert(QUrl::fromUserInput(address), int(type));
+            });
+}
+
+int PanelHost::diskOf(const OruWebView *view) const
+{
+    return m_diskOfAddress.value(view->webPage()->homeUrl(), 0);
+}
 
 QWidget *PanelHost::panel() const
 {
@@ -45,6 +130,30 @@ bool PanelHost::allPagesLoaded() const
     return true;
 }
 
+int PanelHost::pageCount() const
+{
+    int count = 0;
+    for (const QPointer<OruWebView> &view : m_views)
+        count += view ? 1 : 0;
+    return count;
+}
+
+int PanelHost::pagesNotLoaded() const
+{
+    int count = 0;
+    for (const QPointer<OruWebView> &view : m_views)
+        count += view && !view->isLoadedFinished() ? 1 : 0;
+    return count;
+}
+
+int PanelHost::pagesLoading() const
+{
+    int count = 0;
+    for (const QPointer<OruWebView> &view : m_loading)
+        count += view ? 1 : 0;
+    return count;
+}
+
 void PanelHost::open()
 {
     QWidget *panel = m_manager->createCloudDisk(m_window);
@@ -57,6 +166,7 @@ void PanelHost::open()
     if (fresh) {
         m_placed = false;
         m_views.clear();
+        m_loading.clear();
         watchTabs();
     }
     watchPages();
@@ -75,6 +185,7 @@ void PanelHost::drop()
 {
     m_manager->destroyCloudDisk();
     m_views.clear();
+    m_loading.clear();
 }
 
 void PanelHost::hide()
@@ -109,15 +220,34 @@ void PanelHost::watchPages()
         if (m_views.contains(view))
             continue;
         m_views.append(view);
+        // A page's first load may have been asked for before the host watches.
+        if (!view->isLoadedFinished() && !view->url().isEmpty())
+            m_loading.append(view);
+        connect(view, &QWebEngineView::loadStarted, this, [this, view] {
+            if (!m_loading.contains(view))
+                m_loading.append(view);
+        });
         connect(view, &QWebEngineView::titleChanged, this, &PanelHost::pageTitleChanged);
-        connect(view, &OruWebView::signalPageLoadFinished, this, &PanelHost::onPageLoadFinished);
+        connect(view, &OruWebView::signalPageLoadFinished, this, [this, view] {
+            m_loading.removeAll(view);
+            collectResourceFailures(view);
+            onPageLoadFinished();
+        });
+        view->page()->scripts().insert(resourceWatch());
         connect(view->webPage(), &OruWebPage::consoleMessage, this,
-                [this](int level, const QString &message, int lineNumber, const QString &sourceId) {
+                [this, view](int level, const QString &message, int lineNumber,
+                             const QString &sourceId) {
+                    if (message == QString::fromUtf8(kResourceDoorbell)) {
+                        collectResourceFailures(view);
+                        return;
+                    }
                     QJsonObject event{{QStringLiteral("event"), QStringLiteral("console")},
                                       {QStringLiteral("message"), message.left(kConsoleChars)},
                                       {QStringLiteral("level"), level},
                                       {QStringLiteral("line"), lineNumber},
                                       {QStringLiteral("source"), sourceId.left(kConsoleChars)}};
+                    if (const int disk = diskOf(view))
+                        event.insert(QStringLiteral("disk"), disk);
                     // A page may log megabytes a line; the log keeps the start
                     // and how long the message was.
                     if (message.size() > kConsoleChars)
@@ -125,6 +255,50 @@ void PanelHost::watchPages()
                     m_log->record(event);
                 });
     }
+}
+
+void PanelHost::collectResourceFailures(OruWebView *view)
+{
+    const QPointer<OruWebView> guarded(view);
+    view->page()->runJavaScript(
+        QStringLiteral("(window.__classroomResourceFailures || []).splice(0)"),
+        QWebEngineScript::ApplicationWorld, [this, guarded](const QVariant &result) {
+            // A page that goes answers with nothing, while its view is going.
+            if (!guarded || !result.isValid())
+                return;
+            // Only the files of the page's own document, the one the plugin
+            // asked for, not of a document the page went on to.
+            const QUrl home = guarded->webPage()->homeUrl();
+            const QUrl shown = guarded->url();
+            if (shown.scheme() != home.scheme() || shown.host() != home.host() ||
+                shown.port() != home.port() || shown.path() != home.path())
+                return;
+            const int disk = diskOf(guarded);
+            const QVariantList entries = result.toList();
+            for (const QVariant &entry : entries) {
+                const QVariantMap failure = entry.toMap();
+                const QString kind = failure.value(QStringLiteral("kind")).toString();
+                if (kind != QLatin1String("script") && kind != QLatin1String("stylesheet") &&
+                    kind != QLatin1String("image"))
+                    continue;
+                QJsonObject event{
+                    {QStringLiteral("event"), QStringLiteral("resourceFailed")},
+                    {QStringLiteral("url"),
+                     failure.value(QStringLiteral("url")).toString().left(kConsoleChars)},
+                    {QStringLiteral("kind"), kind}};
+                const int status = failure.value(QStringLiteral("httpStatus")).toInt();
+                const QString error = failure.value(QStringLiteral("error")).toString();
+                if (status >= 400 && status < 600)
+                    event.insert(QStringLiteral("httpStatus"), status);
+                else if (error == QLatin1String("no answer"))
+                    event.insert(QStringLiteral("error"), error);
+                else
+                    event.insert(QStringLiteral("error"), QStringLiteral("not loaded"));
+                if (disk)
+                    event.insert(QStringLiteral("disk"), disk);
+                m_log->record(event);
+            }
+        });
 }
 
 void PanelHost::watchTabs()
@@ -155,4 +329,7 @@ void PanelHost::onPageLoadFinished()
 {
     if (allPagesLoaded())
         emit pagesLoaded();
+    m_loading.removeAll(nullptr);
+    if (m_loading.isEmpty())
+        emit pagesSettled();
 }

@@ -3,9 +3,11 @@
 
 #include "clouddisktype.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QUrl>
 
 class EventLog;
 class ICloudDiskMgr;
@@ -24,6 +26,11 @@ public:
     QWidget *panel() const;
     // Every page of the current panel has finished loading.
     bool allPagesLoaded() const;
+    // The current panel's pages, those not loaded, and those whose load has
+    // neither finished nor failed.
+    int pageCount() const;
+    int pagesNotLoaded() const;
+    int pagesLoading() const;
 
 public slots:
     void open();
@@ -34,6 +41,8 @@ public slots:
 signals:
     void pageTitleChanged(const QString &title);
     void pagesLoaded();
+    // Every page has finished loading or failed to load.
+    void pagesSettled();
 
 private:
     void placePanel();
@@ -41,13 +50,22 @@ private:
     void watchTabs();
     void recordPanel();
     void onPageLoadFinished();
+    // Files of the page's document that did not load, as resourceFailed lines.
+    void collectResourceFailures(OruWebView *view);
+    // The disk type of the tab that shows the view, 0 where it is not known.
+    int diskOf(const OruWebView *view) const;
 
     ICloudDiskMgr *m_manager;
     QWidget *m_window;
     EventLog *m_log;
     QPointer<QWidget> m_panel;
     QList<QPointer<OruWebView>> m_views;
+    // The views whose current load has neither finished nor failed.
+    QList<QPointer<OruWebView>> m_loading;
     bool m_placed = false;
+    // The disk each page address was asked for; a view is known by the
+    // address it was told to load, which its page cannot change.
+    QHash<QUrl, int> m_diskOfAddress;
 };
 
 #endif // PANELHOST_H

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QTimer>
 #include <QVariant>
 #include <QWebChannel>
 #include <QWebEngineProfile>
@@ -113,12 +114,34 @@ const char errorPageCodeSource[] = R"JS(
 (function () {
     if (location.protocol !== 'chrome-error:')
         return '';
+    // The engine's page for an error status without a document of the
+    // server's own names the status.
+    var status = /HTTP ERROR ([0-9]{3})/.exec(document.body ? document.body.innerText : '');
+    if (status)
+        return 'HTTP ' + status[1];
     if (typeof loadTimeData !== 'undefined' && loadTimeData.valueExists('errorCode'))
         return String(loadTimeData.getValue('errorCode'));
     var shown = document.querySelector('.error-code');
     return shown ? shown.textContent.trim() : '';
 })()
 )JS";
+
+// Asks the document's server for the status of the document's address, in a
+// world of the host's own that the page's script cannot reach: "pending"
+// until the answer, then its status, 0 without one.
+const char statusProbeSource[] = R"JS(
+(function () {
+    if (window.__oruStatus === undefined) {
+        window.__oruStatus = 'pending';
+        fetch(location.href, { method: 'HEAD', cache: 'no-store', credentials: 'same-origin' })
+            .then(function (answer) { window.__oruStatus = answer.status; },
+                  function () { window.__oruStatus = 0; });
+    }
+    return String(window.__oruStatus);
+})()
+)JS";
+const int kStatusProbeTries = 50;
+const int kStatusProbePauseMs = 100;
 
 // The engine's numbers of the failures a school network brings, which Qt 6
 // reports and the error page does not; 0 for the others.
@@ -158,6 +181,7 @@ int engineErrorCode(const QString &name)
 } // namespace
 
 const char OruWebView::profileObjectName[] = "OruWebViewProfile";
+const char OruWebView::freshLoadsProperty[] = "oruFreshLoads";
 
 OruWebView::OruWebView(QWidget *parent)
     : QWebEngineView(parent)
@@ -182,17 +206,21 @@ OruWebView::OruWebView(QWidget *parent)
     });
 
 #if QT_VERSION >= QT_VERSION_CHECK(6, 2, 0)
-    connect(
-        m_page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo &info) {
-            // An error status comes with the server's own document.
-            // A load that fails because its renderer went is no news of
-            // the server.
-            if (info.status() != QWebEngineLoadingInfo::LoadFailedStatus ||
-                info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain || m_rendererGone)
-                return;
-            qCInfo(lcWebView) << "could not load" << info.url() << info.errorString();
-            emit loadFailed(info.url(), info.errorString(), info.errorCode());
-        });
+    connect(m_page, &QWebEnginePage::loadingChanged, this,
+            [this](const QWebEngineLoadingInfo &info) {
+                // A load that fails because its renderer went is no news of
+                // the server.
+                if (info.status() != QWebEngineLoadingInfo::LoadFailedStatus || m_rendererGone)
+                    return;
+                if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain) {
+                    const int status = info.errorCode();
+                    qCInfo(lcWebView) << "error status" << status << "for" << info.url();
+                    emit httpErrorLoaded(info.url(), status >= 400 && status < 600 ? status : 0);
+                    return;
+                }
+                qCInfo(lcWebView) << "could not load" << info.url() << info.errorString();
+                emit loadFailed(info.url(), info.errorString(), info.errorCode());
+            });
 #endif
 }
 
@@ -224,7 +252,17 @@ void OruWebView::registerObject(OruWebBridge *object, const QString &name)
 
 void OruWebView::loadHtml(const QString &address)
 {
-    m_page->loadFromHost(QUrl::fromUserInput(address));
+    const QUrl url = QUrl::fromUserInput(address);
+    // The renderer keeps the files of the address it shows and may use them
+    // again without asking; only a reload that bypasses the caches fetches
+    // them all.
+    if (url == this->url() && m_page->profile()->property(freshLoadsProperty).toBool()) {
+        m_page->cancelDialog();
+        m_page->setHomeUrl(url);
+        m_page->triggerAction(QWebEnginePage::ReloadAndBypassCache);
+        return;
+    }
+    m_page->loadFromHost(url);
 }
 
 void OruWebView::resendScripts()
@@ -311,14 +349,63 @@ void OruWebView::readErrorPage(const QUrl &failedUrl)
                               if (!alive.toStrongRef() || self->m_loadSerial != serial)
                                   return;
                               const QString name = result.toString();
-                              // The engine's page for an error status without a document of
-                              // the server's own is still the server's answer.
-                              if (!name.startsWith(QLatin1String("ERR_")) ||
-                                  name == QLatin1String("ERR_HTTP_RESPONSE_CODE_FAILURE"))
+                              // An error status, with the engine's page or without.
+                              if (name.startsWith(QLatin1String("HTTP "))) {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+                                  const int status = QStringView(name).mid(5).toInt();
+#else
+                                  const int status = name.midRef(5).toInt();
+#endif
+                                  emit self->httpErrorLoaded(
+                                      failedUrl, status >= 400 && status < 600 ? status : 0);
                                   return;
+                              }
+                              if (name.isEmpty()) {
+                                  // A document of the server's own, or a load that was
+                                  // stopped: the status tells which.
+                                  self->askStatus(failedUrl, serial, kStatusProbeTries);
+                                  return;
+                              }
+                              if (!name.startsWith(QLatin1String("ERR_")) ||
+                                  name == QLatin1String("ERR_HTTP_RESPONSE_CODE_FAILURE")) {
+                                  if (name == QLatin1String("ERR_HTTP_RESPONSE_CODE_FAILURE"))
+                                      emit self->httpErrorLoaded(failedUrl, 0);
+                                  return;
+                              }
                               const QString error = QLatin1String("net::") + name;
                               qCInfo(lcWebView) << "could not load" << failedUrl << error;
                               emit self->loadFailed(failedUrl, error, engineErrorCode(name));
                           });
+}
+
+void OruWebView::askStatus(const QUrl &failedUrl, quint64 serial, int triesLeft)
+{
+    const QString scheme = failedUrl.scheme();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+        return;
+    const QPointer<OruWebView> self(this);
+    m_page->runJavaScript(
+        QString::fromLatin1(statusProbeSource), QWebEngineScript::ApplicationWorld,
+        [self, serial, failedUrl, triesLeft](const QVariant &result) {
+            // A page that goes answers with nothing, while its view is going.
+            if (!self || !result.isValid() || self->m_loadSerial != serial || self->m_rendererGone)
+                return;
+            const QString answer = result.toString();
+            if (answer == QLatin1String("pending")) {
+                if (triesLeft > 1)
+                    QTimer::singleShot(kStatusProbePauseMs, self.data(),
+                                       [self, serial, failedUrl, triesLeft] {
+                                           if (self)
+                                               self->askStatus(failedUrl, serial, triesLeft - 1);
+                                       });
+                return;
+            }
+            const int status = answer.toInt();
+            // Anything but an error status was a load that was stopped.
+            if (status < 400 || status >= 600)
+                return;
+            qCInfo(lcWebView) << "error status" << status << "for" << failedUrl;
+            emit self->httpErrorLoaded(failedUrl, status);
+        });
 }
 #endif

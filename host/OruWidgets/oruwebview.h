@@ -23,6 +23,10 @@ class OruWebView : public QWebEngineView
     Q_OBJECT
 public:
     static const char profileObjectName[];
+    // A profile with this property true asks for every file afresh: the
+    // view loads its own address again as a reload that bypasses every
+    // cache, the renderer's own too.
+    static const char freshLoadsProperty[];
 
     explicit OruWebView(QWidget *parent = nullptr);
     ~OruWebView() override;
@@ -51,6 +55,10 @@ signals:
     // that answers with an error status and a document of its own is no
     // failure here: that document is the page's business.
     void loadFailed(const QUrl &url, const QString &error, int code);
+    // The server answered url with an error status (400 to 599), with a
+    // document of its own or none; follows signalPageLoadFinished of that
+    // load. httpStatus is 0 where the status could not be learnt.
+    void httpErrorLoaded(const QUrl &url, int httpStatus);
 
 protected:
     bool event(QEvent *event) override;
@@ -61,6 +69,9 @@ private:
     void onLoadFinished(bool ok);
 #if QT_VERSION < QT_VERSION_CHECK(6, 2, 0)
     void readErrorPage(const QUrl &url);
+    // Qt 5 does not tell the status of a server's own error document: the
+    // document's origin asks its server once more, by HEAD.
+    void askStatus(const QUrl &url, quint64 serial, int triesLeft);
 #endif
 
     OruWebPage *m_page;

@@ -122,4 +122,11 @@ void cloudDiskEvent(const char *file, int line, const char *function, const QStr
 // a page may have put into them escaped as well (JSON escapes only C0).
 QString cloudDiskEventText(const QJsonObject &fields);
 
+// The fields of an event a page caused, with the disk type of its tab, by
+// which the host tells the tabs apart (both load the same page); a page
+// without a type yet has none.
+// Not inline: a text literal in an inline function would keep the library
+// loaded after it is unloaded.
+QJsonObject cloudDiskPageEvent(QJsonObject fields, int disk);
+
 #endif // CLOUDDISKLOG_H

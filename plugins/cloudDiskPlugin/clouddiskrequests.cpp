@@ -97,13 +97,14 @@ bool isValidWidgetSize(const QString &widgetSize)
     return true;
 }
 
-// A request turned down, as an event line for the host: the slot's name
-// and why.
-void reportRefusal(const char *slot, const char *reason)
+// A request turned down, as an event line for the host: the slot's name,
+// why, and the disk of the page that asked.
+void reportRefusal(CLOUD_DISK_TYPE disk, const char *slot, const char *reason)
 {
     qCCloudDiskEvent("refused",
-                     {{QStringLiteral("slot"), QLatin1String(slot)},
-                      {QStringLiteral("reason"), QLatin1String(reason)}});
+                     cloudDiskPageEvent({{QStringLiteral("slot"), QLatin1String(slot)},
+                                         {QStringLiteral("reason"), QLatin1String(reason)}},
+                                        int(disk)));
 }
 
 const char kSlideDataRefused[] = "a slide size or the page count below 1, or a height beyond int";
@@ -173,7 +174,7 @@ void CloudDiskWidget::getPptId(QString pptId, QString pptName, QString width, QS
     QSize size;
     if (!boundSlideSize(m_minPptWidth, m_maxPptWidth, width.toInt(nullptr, 10),
                         height.toInt(nullptr, 10), pages, &size)) {
-        reportRefusal(__func__, kSlideDataRefused);
+        reportRefusal(m_cloudDiskType, __func__, kSlideDataRefused);
         emitAlertSystem(QString::fromLatin1(kPptDataError));
         return;
     }
@@ -187,7 +188,7 @@ void CloudDiskWidget::getH5PptId(QString pptId, QString pptName, int width, int 
     qCCloudDiskEntry() << pptId << pptName << width << pptHeight << totalPage << byClick << version;
     QSize size;
     if (!boundSlideSize(m_minPptWidth, m_maxPptWidth, width, pptHeight, totalPage, &size)) {
-        reportRefusal(__func__, kSlideDataRefused);
+        reportRefusal(m_cloudDiskType, __func__, kSlideDataRefused);
         emitAlertSystem(QString::fromLatin1(kPptDataError));
         return;
     }
@@ -239,7 +240,8 @@ void CloudDiskWidget::getThirdPartyFile(QString fileId, QString filename, QStrin
         emit thirdPartyShowRequested(fileId, filename, appUrl, fileUrl, widgetSize);
         return;
     }
-    reportRefusal(__func__, "widgetSize is no list of at least two application sizes");
+    reportRefusal(m_cloudDiskType, __func__,
+                  "widgetSize is no list of at least two application sizes");
     showRefusalBox(QMessageBox::Warning,
                    tr("Unable to open file %1, parameter error!").arg(filename));
 }
@@ -255,13 +257,13 @@ void CloudDiskWidget::getUrl(QString fileId, QString url)
 {
     qCCloudDiskEntry() << fileId << url;
     if (isInMasterClassroom()) {
-        reportRefusal(__func__, kMasterClassroomRefused);
+        reportRefusal(m_cloudDiskType, __func__, kMasterClassroomRefused);
         showRefusalBox(QMessageBox::Information,
                        tr("Cannot open image file in double teacher master classroom."));
         return;
     }
     if (url.isEmpty()) {
-        reportRefusal(__func__, kEmptyAddressRefused);
+        reportRefusal(m_cloudDiskType, __func__, kEmptyAddressRefused);
         return;
     }
     Model::getInstance()->showImage(m_fileUrlPrefix + url);
@@ -279,13 +281,13 @@ void CloudDiskWidget::getEdbUrl(QString fileId, QString url)
 {
     qCCloudDiskEntry() << fileId << url;
     if (isInMasterClassroom()) {
-        reportRefusal(__func__, kMasterClassroomRefused);
+        reportRefusal(m_cloudDiskType, __func__, kMasterClassroomRefused);
         showRefusalBox(QMessageBox::Information,
                        tr("Cannot open edb file in double teacher master classroom."));
         return;
     }
     if (url.isEmpty()) {
-        reportRefusal(__func__, kEmptyAddressRefused);
+        reportRefusal(m_cloudDiskType, __func__, kEmptyAddressRefused);
         return;
     }
     showEdbLater(fileId, m_fileUrlPrefix + url, QString());
@@ -300,13 +302,13 @@ void CloudDiskWidget::getEdbInfo(QString json)
     const QString fileUrl = info.value(QLatin1String("fileUrl")).toString();
     const QString fileName = info.value(QLatin1String("fileName")).toString();
     if (isInMasterClassroom()) {
-        reportRefusal(__func__, kMasterClassroomRefused);
+        reportRefusal(m_cloudDiskType, __func__, kMasterClassroomRefused);
         showRefusalBox(QMessageBox::Information,
                        tr("Cannot open edb file in double teacher master classroom."));
         return;
     }
     if (fileUrl.isEmpty()) {
-        reportRefusal(__func__, "no fileUrl text in the description");
+        reportRefusal(m_cloudDiskType, __func__, "no fileUrl text in the description");
         return;
     }
     showEdbLater(fileId, m_fileUrlPrefix + fileUrl, fileName);
@@ -317,7 +319,7 @@ void CloudDiskWidget::getEdtUrl(QString url)
 {
     qCCloudDiskEntry() << url;
     if (url.isEmpty()) {
-        reportRefusal(__func__, kEmptyAddressRefused);
+        reportRefusal(m_cloudDiskType, __func__, kEmptyAddressRefused);
         return;
     }
     emit edtShowRequested(m_fileUrlPrefix + url);
@@ -345,7 +347,7 @@ void CloudDiskWidget::openBrowser(QString url)
 {
     const QUrl link(url, QUrl::TolerantMode);
     if (!link.isValid()) {
-        reportRefusal(__func__, "invalid address");
+        reportRefusal(m_cloudDiskType, __func__, "invalid address");
         return;
     }
     // Only web links leave the classroom; a page must not reach local files
@@ -354,7 +356,7 @@ void CloudDiskWidget::openBrowser(QString url)
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
         qCInfo(lcCloudDisk) << kCloudDiskLogPrefix
                             << "openBrowser ignores a link that is not http or https:" << url;
-        reportRefusal(__func__, "not an http or https address");
+        reportRefusal(m_cloudDiskType, __func__, "not an http or https address");
         return;
     }
     // One spacing for every way to the desktop, across all pages of the host.

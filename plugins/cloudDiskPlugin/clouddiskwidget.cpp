@@ -280,7 +280,8 @@ bool CloudDiskWidget::isFolderListEmpty() const
 
 void CloudDiskWidget::emitAlertSystem(QString text)
 {
-    qCCloudDiskEvent("alert", {{QStringLiteral("text"), text}});
+    qCCloudDiskEvent("alert",
+                     cloudDiskPageEvent({{QStringLiteral("text"), text}}, int(m_cloudDiskType)));
     emit m_webBridge->alertSystem(text);
 }
 

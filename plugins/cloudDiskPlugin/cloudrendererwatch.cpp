@@ -132,9 +132,11 @@ void CloudRendererWatch::loadStarting()
     ++m_document;
     m_awayUrl.clear();
     if (!m_goneReason.isEmpty()) {
-        qCCloudDiskEvent("renderer",
-                         {{QStringLiteral("action"), QStringLiteral("restarted")},
-                          {QStringLiteral("why"), m_goneReason}});
+        qCCloudDiskEvent(
+            "renderer",
+            cloudDiskPageEvent({{QStringLiteral("action"), QStringLiteral("restarted")},
+                                {QStringLiteral("why"), m_goneReason}},
+                               int(m_page->cloudDiskType())));
         m_goneReason.clear();
     }
     m_resting = false;
@@ -255,9 +257,11 @@ void CloudRendererWatch::documentWithoutBridge()
     if (!m_bridgeReloaded) {
         m_bridgeReloaded = true;
         m_webView->resendScripts();
-        qCCloudDiskEvent("retry",
-                         {{QStringLiteral("url"), url.toString()},
-                          {QStringLiteral("reason"), QStringLiteral("no bridge")}});
+        qCCloudDiskEvent(
+            "retry",
+            cloudDiskPageEvent({{QStringLiteral("url"), url.toString()},
+                                {QStringLiteral("reason"), QStringLiteral("no bridge")}},
+                               int(m_page->cloudDiskType())));
         m_page->reloadWithSpinner();
         return;
     }
@@ -384,8 +388,9 @@ void CloudRendererWatch::endHungRenderer()
         return;
     }
     qCCloudDiskEvent("retry",
-                     {{QStringLiteral("url"), m_webView->url().toString()},
-                      {QStringLiteral("reason"), QLatin1String(kNoAnswer)}});
+                     cloudDiskPageEvent({{QStringLiteral("url"), m_webView->url().toString()},
+                                         {QStringLiteral("reason"), QLatin1String(kNoAnswer)}},
+                                        int(m_page->cloudDiskType())));
     m_page->reloadWithSpinner();
 }
 
@@ -397,9 +402,10 @@ void CloudRendererWatch::renderProcessEnded(QWebEnginePage::RenderProcessTermina
     const QString why = m_endReason.isEmpty() ? terminationText(status) : m_endReason;
     m_endReason.clear();
     m_goneReason = why;
-    qCCloudDiskEvent(
-        "renderer",
-        {{QStringLiteral("action"), QStringLiteral("ended")}, {QStringLiteral("why"), why}});
+    qCCloudDiskEvent("renderer",
+                     cloudDiskPageEvent({{QStringLiteral("action"), QStringLiteral("ended")},
+                                         {QStringLiteral("why"), why}},
+                                        int(m_page->cloudDiskType())));
     stopProbe();
     m_page->rendererEnded();
     // The engine is still tearing the old process down: the new load waits

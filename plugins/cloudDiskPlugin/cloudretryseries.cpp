@@ -35,6 +35,7 @@ CloudRetrySeries::CloudRetrySeries(CloudDiskWidget *page, OruWebView *view,
     , m_seriesRetrying(false)
 {
     connect(view, &OruWebView::loadFailed, this, &CloudRetrySeries::loadFailed);
+    connect(view, &OruWebView::httpErrorLoaded, this, &CloudRetrySeries::httpErrorLoaded);
     connect(m_notice, &PageUnreachableNotice::retryClicked, this, [this]() {
         retryingAtOnce("retry");
         emit retryDue();
@@ -49,33 +50,51 @@ CloudRetrySeries::CloudRetrySeries(CloudDiskWidget *page, OruWebView *view,
 void CloudRetrySeries::loadFailed(const QUrl &url, const QString &error, int code)
 {
     qCCloudDiskEvent("loadFailed",
-                     {{QStringLiteral("url"), url.toString()},
-                      {QStringLiteral("error"), error},
-                      {QStringLiteral("code"), code}});
+                     cloudDiskPageEvent({{QStringLiteral("url"), url.toString()},
+                                         {QStringLiteral("error"), error},
+                                         {QStringLiteral("code"), code}},
+                                        int(m_page->cloudDiskType())));
     startSeries(url, error, Unreachable);
+}
+
+// The server's own error document (a 404, a 500) is no page for a teacher:
+// the notice says what the status means, and the page is tried again as
+// when the server is away.
+void CloudRetrySeries::httpErrorLoaded(const QUrl &url, int httpStatus)
+{
+    qCCloudDiskEvent("loadFailed",
+                     cloudDiskPageEvent({{QStringLiteral("url"), url.toString()},
+                                         {QStringLiteral("httpStatus"), httpStatus}},
+                                        int(m_page->cloudDiskType())));
+    startSeries(url, QString(), Unreachable, httpStatus);
 }
 
 void CloudRetrySeries::rest(const QUrl &url)
 {
     qCCloudDiskEvent("renderer",
-                     {{QStringLiteral("action"), QStringLiteral("resting")},
-                      {QStringLiteral("why"), QStringLiteral("no answer")}});
+                     cloudDiskPageEvent({{QStringLiteral("action"), QStringLiteral("resting")},
+                                         {QStringLiteral("why"), QStringLiteral("no answer")}},
+                                        int(m_page->cloudDiskType())));
     startSeries(url,
                 QCoreApplication::translate("PageUnreachableNotice", "the page does not respond"),
                 Unresponsive);
 }
 
-void CloudRetrySeries::startSeries(const QUrl &url, const QString &shownError, Failure failure)
+void CloudRetrySeries::startSeries(const QUrl &url, const QString &shownError, Failure failure,
+                                   int httpStatus)
 {
     m_failedUrl = url;
     m_failure = failure;
-    m_notice->showFailure(shownError);
+    m_notice->showFailure(shownError, httpStatus);
     if (!m_seriesRetrying)
         m_retryAttempts = 0;
     m_seriesRetrying = false;
-    if (!m_page->isVisible())
+    if (!m_page->isVisible()) {
+        m_notice->countDownTo(-1);
         return;
+    }
     m_retryTimer->start(qRound(retryPauseMs(nextRetryAttempt(), m_failure) * m_retryPauseScale));
+    m_notice->countDownTo(m_retryTimer->interval());
 }
 
 void CloudRetrySeries::loadSucceeded()
@@ -94,9 +113,11 @@ void CloudRetrySeries::retryingAtOnce(const char *reason)
     if (m_notice->isHidden())
         return;
     stopRetries();
+    m_notice->countDownTo(0);
     qCCloudDiskEvent("retry",
-                     {{QStringLiteral("url"), m_failedUrl.toString()},
-                      {QStringLiteral("reason"), QLatin1String(reason)}});
+                     cloudDiskPageEvent({{QStringLiteral("url"), m_failedUrl.toString()},
+                                         {QStringLiteral("reason"), QLatin1String(reason)}},
+                                        int(m_page->cloudDiskType())));
 }
 
 int CloudRetrySeries::retryPauseMs(int attempt, Failure failure)
@@ -130,8 +151,10 @@ int CloudRetrySeries::nextRetryInMs() const
 
 bool CloudRetrySeries::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_page && event->type() == QEvent::Hide)
+    if (watched == m_page && event->type() == QEvent::Hide && m_retryTimer->isActive()) {
         m_retryTimer->stop();
+        m_notice->countDownTo(-1);
+    }
     return QObject::eventFilter(watched, event);
 }
 
@@ -146,9 +169,11 @@ void CloudRetrySeries::retryPauseEnded()
 {
     ++m_retryAttempts;
     m_seriesRetrying = true;
+    m_notice->countDownTo(0);
     qCCloudDiskEvent("retry",
-                     {{QStringLiteral("url"), m_failedUrl.toString()},
-                      {QStringLiteral("attempt"), m_retryAttempts},
-                      {QStringLiteral("delayMs"), m_retryTimer->interval()}});
+                     cloudDiskPageEvent({{QStringLiteral("url"), m_failedUrl.toString()},
+                                         {QStringLiteral("attempt"), m_retryAttempts},
+                                         {QStringLiteral("delayMs"), m_retryTimer->interval()}},
+                                        int(m_page->cloudDiskType())));
     emit retryDue();
 }

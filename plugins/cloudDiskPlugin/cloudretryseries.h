@@ -30,6 +30,8 @@ public:
     // The page could not be loaded: error is the engine's text (or "no
     // answer", "no bridge"), code its number or 0.
     void loadFailed(const QUrl &url, const QString &error, int code);
+    // The server answered with an error status (0 where it is not known).
+    void httpErrorLoaded(const QUrl &url, int httpStatus);
     // The page hangs on every load: it is left alone until the next retry.
     void rest(const QUrl &url);
     // A load brought the page up: the notice and the series end.
@@ -60,7 +62,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void startSeries(const QUrl &url, const QString &shownError, Failure failure);
+    void startSeries(const QUrl &url, const QString &shownError, Failure failure,
+                     int httpStatus = 0);
     void stopRetries();
     void retryPauseEnded();
 

@@ -4,7 +4,7 @@
 // What the end-to-end tests of the classroom host share: a run of the built
 // host with the plugin, with its event log and host log read back, and
 // small helpers for the events' arguments.
-#include "hostprocess.h"
+#include "groupedprocess.h"
 #include "keptfile.h"
 
 #include <QtTest>
@@ -78,7 +78,7 @@ inline HostRun runHost(const QStringList &arguments,
     HostRun run;
     QTemporaryDir dir;
     const QString eventsFile = dir.filePath(QStringLiteral("events.jsonl"));
-    HostProcess process;
+    GroupedProcess process;
     process.setProgram(QStringLiteral(CLASSROOM_BIN_DIR "/classroom-host"));
     process.setArguments(
         QStringList{QStringLiteral("--plugins"), pluginDir, QStringLiteral("--events"), eventsFile,
@@ -108,9 +108,14 @@ inline HostRun runHost(const QStringList &arguments,
                 continue;
             run.lines.append(line);
             const QJsonDocument document = QJsonDocument::fromJson(line);
-            if (!document.isObject() || !line.startsWith("{\"event\":"))
+            if (!document.isObject() || !line.startsWith("{\"event\":") ||
+                !line.contains(",\"ms\":"))
                 run.badLines.append(line);
-            run.events.append(document.object());
+            // The time of a line differs from run to run (tst_eventorigin
+            // checks it).
+            QJsonObject event = document.object();
+            event.remove(QStringLiteral("ms"));
+            run.events.append(event);
         }
     }
     return run;

@@ -1,6 +1,7 @@
 // The event log's lines and the window's lines: the JSON writer against
 // QJsonDocument, and a manager signal recorded straight from its arguments
 // against the same event recorded as a JSON object.
+#include "eventdocs.h"
 #include "eventlog.h"
 #include "eventsummary.h"
 #include "jsonwriter.h"
@@ -23,6 +24,17 @@ QByteArray documentText(const QJsonValue &value)
 {
     const QByteArray text = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
     return text.mid(1, text.size() - 2);
+}
+
+// Each line with its time as 0: the lines compare whenever they were written.
+QByteArray timeless(const QByteArray &lines)
+{
+    QByteArray out;
+    for (const QByteArray &line : lines.split('\n')) {
+        if (!line.isEmpty())
+            out += EventDocs::timeless(line) + '\n';
+    }
+    return out;
 }
 
 QByteArray writerText(const QJsonValue &value)
@@ -206,7 +218,7 @@ void TestEventLines::signalLineFromItsArguments()
                             {QStringLiteral("args"), EventLog::toJson(values)}};
     m_log.record(event);
     const QByteArray general = newLines();
-    QCOMPARE(direct, general);
+    QCOMPARE(timeless(direct), timeless(general));
     QVERIFY2(direct.startsWith("{\"event\":\"signal\",\"args\":["), direct.left(200).constData());
     QVERIFY(direct.endsWith("}\n"));
     QCOMPARE(direct.count('\n'), 1);
@@ -227,10 +239,10 @@ void TestEventLines::generalRecordPutsTheKindFirst()
                   {QStringLiteral("event"), QStringLiteral("loadFailed")},
                   {QStringLiteral("attempt"), 2}});
     m_log.record({{QStringLiteral("event"), QStringLiteral("quitting")}});
-    QCOMPARE(newLines(),
+    QCOMPARE(timeless(newLines()),
              QByteArray("{\"event\":\"loadFailed\",\"attempt\":2,\"code\":-102,"
-                        "\"url\":\"http://a/\\\"b\\\"\"}\n"
-                        "{\"event\":\"quitting\"}\n"));
+                        "\"url\":\"http://a/\\\"b\\\"\",\"ms\":0}\n"
+                        "{\"event\":\"quitting\",\"ms\":0}\n"));
 }
 
 void TestEventLines::closedAfterQuit()
@@ -245,9 +257,9 @@ void TestEventLines::closedAfterQuit()
     log.record({{QStringLiteral("event"), QStringLiteral("late")}});
     QFile file(fileName);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(),
-             QByteArray("{\"event\":\"signal\",\"args\":[],\"name\":\"hideCloudDisk\"}\n"
-                        "{\"event\":\"quit\",\"reason\":\"title\"}\n"));
+    QCOMPARE(timeless(file.readAll()),
+             QByteArray("{\"event\":\"signal\",\"args\":[],\"name\":\"hideCloudDisk\",\"ms\":0}\n"
+                        "{\"event\":\"quit\",\"reason\":\"title\",\"ms\":0}\n"));
 }
 
 QTEST_GUILESS_MAIN(TestEventLines)

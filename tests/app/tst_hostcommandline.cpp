@@ -29,7 +29,7 @@ private slots:
 
 void TestHostCommandLine::helpListsTheOptions()
 {
-    HostProcess process;
+    GroupedProcess process;
     process.start(QStringLiteral(CLASSROOM_BIN_DIR "/classroom-host"), {QStringLiteral("--help")});
     QVERIFY(process.waitForFinished(20000));
     QCOMPARE(process.exitCode(), 0);
@@ -49,7 +49,7 @@ void TestHostCommandLine::helpListsTheOptions()
         QVERIFY2(line.size() <= 80, qPrintable(line));
 
     // -h is --help.
-    HostProcess shortForm;
+    GroupedProcess shortForm;
     shortForm.start(QStringLiteral(CLASSROOM_BIN_DIR "/classroom-host"), {QStringLiteral("-h")});
     QVERIFY(shortForm.waitForFinished(20000));
     QCOMPARE(shortForm.exitCode(), 0);
@@ -133,7 +133,7 @@ void TestHostCommandLine::startErrors_data()
         << QStringList{QStringLiteral("--profile"), QStringLiteral(TEST_DATA_DIR "/ready.html")}
         << QStringLiteral("--profile");
     QTest::newRow("single letter other than h")
-        << QStringList{QStringLiteral("-x")} << QStringLiteral("--x");
+        << QStringList{QStringLiteral("-x")} << QStringLiteral("option -x:");
 }
 
 void TestHostCommandLine::startErrors()
@@ -146,9 +146,10 @@ void TestHostCommandLine::startErrors()
     const QStringList lines = run.stdErr.trimmed().split(QLatin1Char('\n'));
     QCOMPARE(lines.size(), 1);
     QVERIFY2(lines.first().contains(named), qPrintable(run.stdErr));
-    // Every refusal in the same words: "option --NAME: what is wrong".
+    // Every refusal in the same words: "option --NAME: what is wrong", the
+    // option as it was typed.
     static const QRegularExpression wording(
-        QStringLiteral("^classroom-host: (option --[a-z-]+|argument '[^']*'): \\S.*$"));
+        QStringLiteral("^classroom-host: (option --?[a-z-]+|argument '[^']*'): \\S.*$"));
     QVERIFY2(wording.match(lines.first()).hasMatch(), qPrintable(lines.first()));
     QVERIFY(run.events.isEmpty());
 }

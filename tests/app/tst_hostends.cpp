@@ -2,7 +2,7 @@
 // plugin library that calls exit() while it is loaded or initialised, a
 // watchdog whose standard error is a full pipe, a second host given the
 // event log of one that runs.
-#include "hostprocess.h"
+#include "groupedprocess.h"
 #include "keptfile.h"
 
 #include <QElapsedTimer>
@@ -59,7 +59,7 @@ void TestHostEnds::pluginEndsTheHost()
     QFETCH(QString, phase);
 
     QTemporaryDir dir;
-    HostProcess process;
+    GroupedProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("CLASSROOM_TEST_START_FAULT"), fault);
     process.setProcessEnvironment(environment);
@@ -142,12 +142,12 @@ void TestHostEnds::secondHostOnOneEventLog()
         QStringLiteral("--events"),  events,
         QStringLiteral("--log"),     dir.filePath(QStringLiteral("first.log")),
         QStringLiteral("--timeout"), QStringLiteral("6000")};
-    HostProcess first;
+    GroupedProcess first;
     first.start(QLatin1String(kHost), arguments);
     QVERIFY(first.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(QFile(events).size() > 0, 20000);
 
-    HostProcess second;
+    GroupedProcess second;
     second.start(QLatin1String(kHost),
                  {QStringLiteral("--events"), events, QStringLiteral("--log"),
                   dir.filePath(QStringLiteral("second.log")), QStringLiteral("--timeout"),

@@ -84,8 +84,8 @@ void TestHostLogs::failuresInTheLogs()
             warnings << line;
     }
     QCOMPARE(warnings.size(), expected.size());
-    QVERIFY2(warnings.at(1).endsWith(QLatin1String(": alert {\"text\":\"alertSystem('ppt data "
-                                                   "error!')\"}")),
+    QVERIFY2(warnings.at(1).endsWith(QLatin1String(": alert {\"disk\":4,\"text\":\"alertSystem("
+                                                   "'ppt data error!')\"}")),
              qPrintable(warnings.at(1)));
 }
 
@@ -168,6 +168,8 @@ QStringList comparedEvents(const QString &text)
     QString events = text;
     events.replace(QUrl::fromLocalFile(QStringLiteral(TEST_DATA_DIR)).toString(),
                    QStringLiteral("file://DATA"));
+    static const QRegularExpression time(QStringLiteral(",\"ms\":[0-9]+\\}"));
+    events.replace(time, QStringLiteral("}"));
     return events.split(QLatin1Char('\n'));
 }
 
@@ -228,7 +230,7 @@ void TestHostLogs::killedInAFloodLosesNoLine()
     QVERIFY(server.start());
     QTemporaryDir dir;
     const QString eventsFile = dir.filePath(QStringLiteral("events.jsonl"));
-    HostProcess process;
+    GroupedProcess process;
     process.setProgram(QStringLiteral(CLASSROOM_BIN_DIR "/classroom-host"));
     process.setArguments({QStringLiteral("--plugins"), QStringLiteral(CLASSROOM_PLUGIN_DIR),
                           QStringLiteral("--events"), eventsFile, QStringLiteral("--log"),

@@ -1,6 +1,7 @@
 // The classroom host's window at run time, in process: the real plugin's
 // panel on a small test page, driven through the window's own controls.
 #include "testdesktop.h"
+#include "eventdocs.h"
 #include "desktoplinks.h"
 #include "eventlog.h"
 #include "hostrecording.h"
@@ -474,7 +475,8 @@ void TestHostWindow::eventLogKeepsLongTextsWhole()
                  .at(0)
                  .toString(),
              big);
-    QCOMPARE(lines.at(1), QByteArray("{\"event\":\"quit\",\"reason\":\"title\"}"));
+    QCOMPARE(EventDocs::timeless(lines.at(1)),
+             QByteArray("{\"event\":\"quit\",\"reason\":\"title\",\"ms\":0}"));
     QVERIFY(lines.at(2).isEmpty());
 }
 

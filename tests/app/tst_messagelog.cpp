@@ -321,7 +321,7 @@ QByteArray writtenLine(const QJsonObject &event, const QString &fileName)
 } // namespace
 
 // Every line the reference shows is what the event log writes for it: the
-// kind first, the other keys in alphabetical order.
+// kind first, the other keys in alphabetical order, then disk and the time.
 void TestMessageLog::documentedEventLines()
 {
     const QList<QByteArray> documented = EventDocs::documentedLines(QStringLiteral(PAGE_REFERENCE));
@@ -330,8 +330,10 @@ void TestMessageLog::documentedEventLines()
         QJsonParseError error;
         const QJsonDocument document = QJsonDocument::fromJson(line, &error);
         QVERIFY2(document.isObject(), line.constData());
-        QCOMPARE(writtenLine(document.object(), m_dir.filePath(QStringLiteral("events.jsonl"))),
-                 line + '\n');
+        // The time is the log's own, whatever the event held.
+        QCOMPARE(EventDocs::timeless(writtenLine(document.object(),
+                                                 m_dir.filePath(QStringLiteral("events.jsonl")))),
+                 EventDocs::timeless(line + '\n'));
     }
 }
 
@@ -349,12 +351,14 @@ void TestMessageLog::pluginEventsAsDocumented()
         kinds << kind;
         QJsonObject fields = QJsonDocument::fromJson(line).object();
         fields.remove(QStringLiteral("event"));
+        // The plugin names the disk; the host adds the time.
+        fields.remove(QStringLiteral("ms"));
         pool.clear();
         qCCloudDiskEvent(kind, fields);
         QCOMPARE(pool.received().size(), 1);
-        QCOMPARE(
-            writtenLine(pool.received().first(), m_dir.filePath(QStringLiteral("events.jsonl"))),
-            line + '\n');
+        QCOMPARE(EventDocs::timeless(writtenLine(pool.received().first(),
+                                                 m_dir.filePath(QStringLiteral("events.jsonl")))),
+                 EventDocs::timeless(line + '\n'));
     }
     kinds.removeDuplicates();
     QCOMPARE(kinds, (QStringList{"loadFailed", "retry", "refused", "alert", "renderer"}));

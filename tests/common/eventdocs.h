@@ -64,6 +64,25 @@ inline QStringList orderedKeys(const QByteArray &json)
     return keys;
 }
 
+// The line with its time ("ms", the last member) as 0, so that a written
+// line and a documented one compare; a line without it stays as it is.
+inline QByteArray timeless(const QByteArray &line)
+{
+    QByteArray text = line;
+    const bool newline = text.endsWith('\n');
+    if (newline)
+        text.chop(1);
+    const int at = text.lastIndexOf(",\"ms\":");
+    if (at < 0 || !text.endsWith('}'))
+        return line;
+    const QByteArray number = text.mid(at + 6, text.size() - at - 7);
+    bool isNumber = false;
+    number.toLongLong(&isNumber);
+    if (!isNumber)
+        return line;
+    return text.left(at) + ",\"ms\":0}" + (newline ? "\n" : "");
+}
+
 // The kind of an event line: the value of its first member.
 inline QString kindOf(const QByteArray &line)
 {

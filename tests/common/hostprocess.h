@@ -1,108 +1,84 @@
 #ifndef HOSTPROCESS_H
 #define HOSTPROCESS_H
 
-#include <QDir>
+// Runs the built classroom host as a scripted run would: with the built
+// plugins, its event log and its log in a scratch folder, and a time limit.
+
+#include "groupedprocess.h"
+#include "keptfile.h"
+
+#include <QElapsedTimer>
+#include <QHash>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSignalSpy>
 #include <QStringList>
 #include <QTemporaryDir>
-#include <QtGlobal>
 
-#include <csignal>
+namespace HostProcess {
 
-#include <sys/prctl.h>
-#include <sys/types.h>
-#include <unistd.h>
-
-// A program a test starts (the classroom host) in a process group of its
-// own, so that it goes with everything it started (its log keepers, a child
-// it forked and left hanging) when the test is done with it: the object's
-// end kills the whole group, whether the test passed, failed (a QVERIFY
-// returned early) or gave up waiting. Should the test process itself die
-// first (ctest's time limit), the program is killed with it. The program gets
-// a TMPDIR of its own, which goes with the object too: a host killed on
-// purpose leaves its scratch files there, and a test can see what a host
-// that ended by itself left behind.
-class HostProcess : public QProcess
+struct Result
 {
-public:
-    explicit HostProcess(QObject *parent = nullptr)
-        : QProcess(parent)
-    {
-#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
-        setChildProcessModifier([] { ownGroup(); });
-#endif
-    }
-    ~HostProcess() override
-    {
-        endGroup();
-    }
-    HostProcess(const HostProcess &) = delete;
-    HostProcess &operator=(const HostProcess &) = delete;
+    bool finished = false;
+    int exitCode = -1;
+    qint64 wallMs = 0;
+    QString stdErr;
+    QString log;
+    QByteArray events;
 
-    // Kills every process left in the program's group, the program too if it
-    // still runs, and waits for the program's end.
-    void endGroup()
+    QList<QByteArray> eventLines() const
     {
-        if (m_group > 0)
-            ::kill(-m_group, SIGKILL);
-        m_group = 0;
-        if (state() != QProcess::NotRunning)
-            waitForFinished(10000);
+        QList<QByteArray> lines;
+        for (const QByteArray &line : events.split('\n')) {
+            if (!line.isEmpty())
+                lines << line;
+        }
+        return lines;
     }
-
-    void start(const QString &program, const QStringList &arguments)
-    {
-        setProgram(program);
-        setArguments(arguments);
-        start();
-    }
-    void start()
-    {
-        QProcessEnvironment environment = processEnvironment();
-        if (environment.isEmpty())
-            environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("TMPDIR"), m_tmp.path());
-        // Qt makes one under TMPDIR when the session has none.
-        if (!environment.contains(QStringLiteral("XDG_RUNTIME_DIR")))
-            environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
-        setProcessEnvironment(environment);
-        QProcess::start();
-        // The child made its group before it ran the program.
-        if (waitForStarted())
-            m_group = pid_t(processId());
-    }
-
-    // The program's TMPDIR, and what is in it now.
-    QString tmpDir() const
-    {
-        return m_tmp.path();
-    }
-    QStringList leftInTmpDir() const
-    {
-        return QDir(m_tmp.path())
-            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    }
-
-protected:
-#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
-    void setupChildProcess() override
-    {
-        ownGroup();
-    }
-#endif
-
-private:
-    // In the child, before the program runs.
-    static void ownGroup()
-    {
-        ::setpgid(0, 0);
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    }
-
-    QTemporaryDir m_tmp;
-    QTemporaryDir m_runtime;
-    pid_t m_group = 0;
 };
+
+// environment: changes to the host's environment; an empty value removes the
+// variable. The host is waited for in the event loop, so that a server of the
+// test's own can answer it; --timeout is timeoutMs unless arguments name one.
+inline Result run(const QStringList &arguments, const QHash<QString, QString> &environment = {},
+                  int timeoutMs = 60000)
+{
+    qRegisterMetaType<QProcess::ExitStatus>();
+    Result result;
+    QTemporaryDir dir;
+    GroupedProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (auto it = environment.cbegin(); it != environment.cend(); ++it) {
+        if (it.value().isEmpty())
+            env.remove(it.key());
+        else
+            env.insert(it.key(), it.value());
+    }
+    process.setProcessEnvironment(env);
+    process.setProgram(QStringLiteral(CLASSROOM_BIN_DIR "/classroom-host"));
+    const QString eventsFile = dir.filePath(QStringLiteral("events.jsonl"));
+    const QString logFile = dir.filePath(QStringLiteral("host.log"));
+    QStringList all{QStringLiteral("--plugins"), QStringLiteral(CLASSROOM_PLUGIN_DIR),
+                    QStringLiteral("--events"),  eventsFile,
+                    QStringLiteral("--log"),     logFile};
+    if (!arguments.contains(QStringLiteral("--timeout")))
+        all << QStringLiteral("--timeout") << QString::number(timeoutMs);
+    process.setArguments(all + arguments);
+    QSignalSpy finished(&process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished));
+    QElapsedTimer wall;
+    wall.start();
+    process.start();
+    result.finished = finished.wait(timeoutMs + 20000);
+    result.wallMs = wall.elapsed();
+    if (!result.finished)
+        process.endGroup();
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.stdErr = QString::fromLocal8Bit(process.readAllStandardError());
+    result.log = QString::fromUtf8(readKeptFile(logFile));
+    result.events = readKeptFile(eventsFile);
+    return result;
+}
+
+} // namespace HostProcess
 
 #endif // HOSTPROCESS_H

@@ -2,10 +2,13 @@
 #define TESTHTTPSERVER_H
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QList>
+#include <QLocale>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -56,6 +59,10 @@ public:
     int delayMs = 0;
     // Above 0: every answer may be cached for that long (Cache-Control).
     int cacheSeconds = 0;
+    // Each file's time as Last-Modified, with no Cache-Control, and "304 Not
+    // Modified" for a request that asks with that time, as simple file
+    // servers do: an engine may then keep the file for a while.
+    bool lastModified = false;
     QList<QUrl> requests;
 
 private:
@@ -80,12 +87,25 @@ private:
             const QUrl target(QString::fromLatin1(requestLine.value(1)));
             requests << target;
             const QString path = target.path();
-            QTimer::singleShot(delayMs, socket,
-                               [this, socket, path, target] { answer(socket, path, target); });
+            const QByteArray since = headerValue(request->head, "if-modified-since");
+            QTimer::singleShot(delayMs, socket, [this, socket, path, target, since] {
+                answer(socket, path, target, since);
+            });
         });
     }
 
-    void answer(QTcpSocket *socket, const QString &path, const QUrl &target)
+    static QByteArray headerValue(const QByteArray &head, const QByteArray &name)
+    {
+        for (const QByteArray &line : head.split('\n')) {
+            const int colon = line.indexOf(':');
+            if (colon > 0 && line.left(colon).trimmed().toLower() == name)
+                return line.mid(colon + 1).trimmed();
+        }
+        return QByteArray();
+    }
+
+    void answer(QTcpSocket *socket, const QString &path, const QUrl &target,
+                const QByteArray &modifiedSince = QByteArray())
     {
         // /redirect?to=ADDRESS answers with a redirect there.
         if (path == QLatin1String("/redirect")) {
@@ -96,9 +116,30 @@ private:
             socket->disconnectFromHost();
             return;
         }
+        // /status/CODE answers with that status and a small page of its own;
+        // /status/CODE/empty with that status and nothing.
+        static const QRegularExpression statusPath(
+            QStringLiteral("^/status/([1-5][0-9][0-9])(/empty)?"));
+        const QRegularExpressionMatch asked = statusPath.match(path);
+        if (asked.hasMatch()) {
+            const QByteArray body = asked.captured(2).isEmpty() ? "<!DOCTYPE html><title>error " +
+                    asked.captured(1).toLatin1() + "</title><p>The server's own error page.</p>"
+                                                                : QByteArray();
+            socket->write("HTTP/1.1 " + asked.captured(1).toLatin1() +
+                          " Error\r\nContent-Type: text/html\r\nContent-Length: " +
+                          QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+            socket->disconnectFromHost();
+            return;
+        }
         const QString file = path == QLatin1String("/qwebchannel.js")
             ? QStringLiteral(":/qtwebchannel/qwebchannel.js")
             : m_root + path;
+        if (lastModified && !modifiedSince.isEmpty() && QFileInfo(file).isFile() &&
+            modifiedSince == httpDate(QFileInfo(file).lastModified().toUTC())) {
+            socket->write("HTTP/1.1 304 Not Modified\r\nConnection: close\r\n\r\n");
+            socket->disconnectFromHost();
+            return;
+        }
         QFile source(file);
         QByteArray status = "200 OK";
         QByteArray body;
@@ -110,13 +151,23 @@ private:
         }
         const QByteArray type = file.endsWith(QLatin1String(".js")) ? "application/javascript"
                                                                     : "text/html; charset=utf-8";
-        const QByteArray caching = cacheSeconds > 0
+        QByteArray caching = cacheSeconds > 0
             ? "Cache-Control: max-age=" + QByteArray::number(cacheSeconds) + "\r\n"
             : QByteArray();
+        if (lastModified && !body.isEmpty())
+            caching += "Date: " + httpDate(QDateTime::currentDateTimeUtc()) +
+                "\r\nLast-Modified: " + httpDate(QFileInfo(file).lastModified().toUTC()) + "\r\n";
         socket->write("HTTP/1.1 " + status + "\r\nContent-Type: " + type +
                       "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n" + caching +
                       "Connection: close\r\n\r\n" + body);
         socket->disconnectFromHost();
+    }
+
+    static QByteArray httpDate(const QDateTime &time)
+    {
+        return QLocale::c()
+            .toString(time, QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"))
+            .toLatin1();
     }
 
     QString m_root;

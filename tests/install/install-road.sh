@@ -53,11 +53,12 @@ fail() {
 }
 step() { echo "== $*"; }
 
-# The events that carry what reached the host, sorted: the pages' requests
-# arrive in the order of their calls, but the two pages load side by side.
+# The events that carry what reached the host, sorted and without their
+# times: the pages' requests arrive in the order of their calls, but the two
+# pages load side by side.
 received() {
     grep -E '^\{"event":"(plugin|rejected|pageUrl|panel|tab|signal|showImage|showEdb|box|openUrl|quit)"' "$1" |
-        sort
+        sed -E 's/,"ms":[0-9]+\}$/}/' | sort
 }
 
 # run_host PROGRAM NAME [OPTIONS...]: one scripted run on the test page;

@@ -331,7 +331,7 @@ async function main() {
       });
     });
     check('autoplay: the link to another site left neither the host nor the browser page', () => {
-      assert.ok(hostOutput.includes('{"event":"openUrl","url":"https://www.example.org/classroom/about"}'));
+      assert.ok(hostOutput.includes('{"event":"openUrl","url":"https://www.example.org/classroom/about",'));
       assert.ok(recorded.blocked.includes('https://www.example.org/classroom/about'), recorded.blocked.join('\n'));
     });
 

@@ -651,7 +651,8 @@ void TestFileRequests::failureLines_data()
 }
 
 // Every request the plugin turns down leaves one warning line for the host's
-// event log, naming the slot and why; a request that goes out leaves none.
+// event log, naming the slot, why and the disk of the page that asked (5
+// here); a request that goes out leaves none.
 void TestFileRequests::failureLines()
 {
     QFETCH(bool, master);
@@ -663,8 +664,8 @@ void TestFileRequests::failureLines()
     call(slot, args);
     const QStringList expected = reason.isEmpty()
         ? QStringList()
-        : QStringList(
-              QStringLiteral("refused {\"reason\":\"%1\",\"slot\":\"%2\"}").arg(reason, slot));
+        : QStringList(QStringLiteral("refused {\"disk\":5,\"reason\":\"%1\",\"slot\":\"%2\"}")
+                          .arg(reason, slot));
     QCOMPARE(pluginFailureLines(), expected);
 }
 

@@ -36,7 +36,10 @@ const SourceText kSourceTexts[] = {
     {"CloudDiskWidget", "Unable to open file %1, parameter error!"},
     {"CloudDiskWidget", "Cannot open image file in double teacher master classroom."},
     {"CloudDiskWidget", "Cannot open edb file in double teacher master classroom."},
-    {"PageUnreachableNotice", "The cloud disk cannot be reached"},
+    {"PageUnreachableNotice", "The school's cloud disk does not answer"},
+    {"PageUnreachableNotice", "Trying again now…"},
+    {"PageUnreachableNotice", "Details: %1 (%2)"},
+    {"PageUnreachableNotice", "the server refused the connection"},
     {"PageUnreachableNotice", "No connection"},
     {"PageUnreachableNotice", "Retry"},
     {"PageUnreachableNotice", "Load the cloud disk page again"},
@@ -168,11 +171,15 @@ QStringList TestTranslatedTexts::textsAt(Place place)
         m_page->getEdbInfo(QStringLiteral("{\"fileUrl\":\"edb/board.edb\"}"));
         break;
     case UnreachableNotice: {
-        const PageUnreachableNotice *notice = m_page->findChild<PageUnreachableNotice *>();
+        PageUnreachableNotice *notice = m_page->findChild<PageUnreachableNotice *>();
+        notice->showFailure(QStringLiteral("net::ERR_CONNECTION_REFUSED"));
+        notice->countDownTo(0);
         const QPushButton *retry = notice->findChild<QPushButton *>();
         return QStringList{
             notice->accessibleName(),
             notice->findChild<QLabel *>(QStringLiteral("noticeMessage"))->text(),
+            notice->findChild<QLabel *>(QStringLiteral("noticeCountdown"))->text(),
+            notice->findChild<QLabel *>(QStringLiteral("noticeError"))->text(),
             notice->findChild<QLabel *>(QStringLiteral("noticeIcon"))->accessibleName(),
             retry->text(),
             retry->accessibleName(),
@@ -202,13 +209,16 @@ void TestTranslatedTexts::shownTexts_data()
         << EdbBox << QStringList{"<Cannot open edb file in double teacher master classroom.>"};
     QTest::newRow("edb description refusal")
         << EdbInfoBox << QStringList{"<Cannot open edb file in double teacher master classroom.>"};
-    QTest::newRow("unreachable page notice") << UnreachableNotice
-                                             << QStringList{"<The cloud disk cannot be reached>",
-                                                            "<The cloud disk cannot be reached>",
-                                                            "<No connection>",
-                                                            "<Retry>",
-                                                            "<Retry>",
-                                                            "<Load the cloud disk page again>"};
+    QTest::newRow("unreachable page notice")
+        << UnreachableNotice
+        << QStringList{"<The school's cloud disk does not answer>",
+                       "<The school's cloud disk does not answer>",
+                       "<Trying again now…>",
+                       "<Details: <the server refused the connection> (ERR_CONNECTION_REFUSED)>",
+                       "<No connection>",
+                       "<Retry>",
+                       "<Retry>",
+                       "<Load the cloud disk page again>"};
 }
 
 void TestTranslatedTexts::shownTexts()

@@ -216,12 +216,15 @@ void TestUnreachablePage::noticeCoversFailedPage()
     QPushButton *retry = notice->findChild<QPushButton *>(QStringLiteral("noticeRetry"));
     QVERIFY(title && message && error && icon && retry);
     QCOMPARE(title->text(), QStringLiteral("Company CloudDisk"));
-    QCOMPARE(message->text(), QStringLiteral("The cloud disk cannot be reached"));
-    QCOMPARE(error->text(), QStringLiteral("net::ERR_CONNECTION_REFUSED"));
-    QCOMPARE(accessibleName(notice), QStringLiteral("The cloud disk cannot be reached"));
+    const QString said = QStringLiteral("The school's cloud disk does not answer");
+    const QString details = QStringLiteral(
+        "Details: the server refused the connection (ERR_CONNECTION_REFUSED)");
+    QCOMPARE(message->text(), said);
+    QCOMPARE(error->text(), details);
+    QCOMPARE(accessibleName(notice), said);
     QCOMPARE(accessibleName(title), QStringLiteral("Company CloudDisk"));
-    QCOMPARE(accessibleName(message), QStringLiteral("The cloud disk cannot be reached"));
-    QCOMPARE(accessibleName(error), QStringLiteral("net::ERR_CONNECTION_REFUSED"));
+    QCOMPARE(accessibleName(message), said);
+    QCOMPARE(accessibleName(error), details);
     QCOMPARE(accessibleName(icon), QStringLiteral("No connection"));
     QCOMPARE(accessibleName(retry), QStringLiteral("Retry"));
     for (QWidget *part : {static_cast<QWidget *>(title), static_cast<QWidget *>(message),
@@ -446,9 +449,9 @@ void TestUnreachablePage::retriesAtOnce()
 void TestUnreachablePage::serverAnswersAreThePagesBusiness_data()
 {
     QTest::addColumn<QString>("file");
-    // A page that loads and says its own error; a server's error status.
+    // A page that loads and says its own error. (A server's error status is
+    // covered by the notice: tst_pagefailures.)
     QTest::newRow("page's own error text") << QStringLiteral("own-error.html");
-    QTest::newRow("missing page") << QStringLiteral("no-such-page.html");
 }
 
 void TestUnreachablePage::serverAnswersAreThePagesBusiness()
@@ -486,16 +489,16 @@ void TestUnreachablePage::noticeInChinese()
     QCOMPARE(notice->findChild<QLabel *>(QStringLiteral("noticeTitle"))->text(),
              QString::fromUtf8("机构云盘"));
     QCOMPARE(notice->findChild<QLabel *>(QStringLiteral("noticeMessage"))->text(),
-             QString::fromUtf8("无法连接云盘"));
+             QString::fromUtf8("学校的云盘没有响应"));
     QPushButton *retry = notice->findChild<QPushButton *>(QStringLiteral("noticeRetry"));
     QCOMPARE(retry->text(), QString::fromUtf8("重试"));
     QCOMPARE(accessibleName(retry), QString::fromUtf8("重试"));
-    QCOMPARE(accessibleName(notice), QString::fromUtf8("无法连接云盘"));
+    QCOMPARE(accessibleName(notice), QString::fromUtf8("学校的云盘没有响应"));
     QCOMPARE(accessibleName(notice->findChild<QLabel *>(QStringLiteral("noticeIcon"))),
              QString::fromUtf8("无网络连接"));
-    // The engine's own text is not translated.
+    // The engine's code stays as it is, after the words for it.
     QCOMPARE(notice->findChild<QLabel *>(QStringLiteral("noticeError"))->text(),
-             QStringLiteral("net::ERR_CONNECTION_REFUSED"));
+             QString::fromUtf8("详细信息：服务器拒绝了连接（ERR_CONNECTION_REFUSED）"));
 
     m_panel.reset();
     QCoreApplication::removeTranslator(&translator);
