@@ -10,6 +10,7 @@
 #include "managersignals.h"
 #include "messagelog.h"
 #include "panelhost.h"
+#include "pluginevents.h"
 #include "scriptedrun.h"
 #include "pluginexitguard.h"
 #include "startwatchdog.h"
@@ -28,7 +29,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QTimer>
 #include <QWebEngineProfile>
 #include <QUrlQuery>
@@ -141,10 +141,12 @@ int withLogFailures(int exitCode, EventLog &events)
     return exitCode != 0 ? exitCode : kLogWriteExitCode;
 }
 
-// The event log goes before main() returns; no plugin line may reach it after.
-struct PluginEventSinkGuard
+// The settings reach their file while its folder is there, on every way out
+// of main(): a scripted run's scratch folder goes when main() returns, the
+// settings only at exit, and a write then would make the folder again.
+struct SettingsWrittenOnReturn
 {
-    ~PluginEventSinkGuard() { MessageLog::setPluginEventSink(nullptr); }
+    ~SettingsWrittenOnReturn() { OruSettings::instance()->sync(); }
 };
 
 } // namespace
@@ -197,16 +199,6 @@ int main(int argc, char **argv)
     events.setStartClock(sinceStart);
     if (!events.open(options.eventsFile, &error, logKeeper))
         return startError(error);
-    // The plugin's failures and recovery steps, from its log lines. Plugins
-    // log in the GUI thread; a line from elsewhere is filed there, later.
-    MessageLog::setPluginEventSink([&events](const QJsonObject &event) {
-        if (QThread::currentThread() == events.thread())
-            events.record(event);
-        else
-            QMetaObject::invokeMethod(
-                &events, [&events, event] { events.record(event); }, Qt::QueuedConnection);
-    });
-    const PluginEventSinkGuard sinkGuard;
     QWebEngineProfile *const webProfile = WebProfile::setUp(options, &app);
 
     // A scripted run starts from clean settings unless it names its own.
@@ -215,6 +207,7 @@ int main(int argc, char **argv)
             ? QStringLiteral("reading the settings")
             : QStringLiteral("reading the settings file %1").arg(options.settingsFile));
     QTemporaryDir settingsDir;
+    const SettingsWrittenOnReturn settingsWritten;
     if (!options.settingsFile.isEmpty())
         OruSettings::setFilePath(options.settingsFile);
     else if (options.isScripted())
@@ -250,6 +243,8 @@ int main(int argc, char **argv)
     recordPlugins(pluginManager, &events);
     watchdog.setPhase(QStringLiteral("initialising the plugins"));
     pluginManager.initializePlugins();
+    // The plugin's failures and recovery steps, from its pool object.
+    PluginEvents::fileInto(&events);
     watchdog.setPhase(QStringLiteral("opening the cloud disk panel"));
 
     auto *manager = ExtensionSystem::PluginManager::getObject<ICloudDiskMgr>();

@@ -1,3 +1,5 @@
+// The event log: each record as one compact JSON line, handed to its kept file before the host goes
+// on.
 #include "eventlog.h"
 
 #include "eventsummary.h"

@@ -1,3 +1,4 @@
+// The event log's records as short lines for people, for the host window's list.
 #include "eventsummary.h"
 
 #include <QJsonArray>

@@ -1,3 +1,5 @@
+// Records the calls that reach the host's own services (page addresses, the model's viewers, boxes)
+// in the event log.
 #include "hostrecording.h"
 
 #include "eventlog.h"

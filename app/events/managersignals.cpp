@@ -1,3 +1,5 @@
+// The host's receiver of the cloud disk manager's signals: each one is
+// recorded in the event log.
 #include "managersignals.h"
 
 #include "clouddisksignals.h"
@@ -6,7 +8,7 @@
 #include <QMetaMethod>
 
 ManagerSignals::ManagerSignals(QObject *parent)
-    : QObject(parent)
+    : CloudDiskSignalReceiver(parent)
 { }
 
 bool ManagerSignals::connectTo(const ICloudDiskMgr *manager, QString *error)

@@ -3,6 +3,8 @@
 
 #include "eventlog.h"
 
+#include "clouddisksignals.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QSize>
@@ -14,9 +16,9 @@ class ICloudDiskMgr;
 
 // Receives the cloud disk manager's thirteen signals. The host knows the
 // manager only by its interface, so it connects them through the SDK's
-// checked table (clouddisksignals.h) to the public slots of the same
-// signatures here.
-class ManagerSignals : public QObject
+// checked table (clouddisksignals.h) to the slots of the SDK's receiver,
+// whose every one is overridden here.
+class ManagerSignals : public CloudDiskSignalReceiver
 {
     Q_OBJECT
 public:
@@ -36,21 +38,27 @@ signals:
     void received(const QString &name, const QVariantList &args);
     void hideRequested();
 
-public slots:
-    void pptShowWindowRequested(QString pptId, QString pptName, QSize pptSize, int totalPage);
-    void h5pptShowWindowRequested(QString pptId, QString pptName, QSize pptSize, int totalPage);
-    void pptV8ShowWindowRequested(QString pptId, QString pptName, QSize pptSize, int totalPage);
-    void videoShowRequested(QString fileId, QString filename, QString fileUrl, QSize resolution);
-    void audioShowRequested(QString fileId, QString filename, QString fileUrl, QString title);
-    void pdfShowRequested(QString fileId, QString filename, QString pdfFileUrl);
-    void textShowRequested(QString fileId, QString filename, QString textFileUrl);
+public:
+    // The SDK receiver's slots, each recording its signal.
+    void pptShowWindowRequested(QString pptId, QString pptName, QSize pptSize,
+                                int totalPage) override;
+    void h5pptShowWindowRequested(QString pptId, QString pptName, QSize pptSize,
+                                  int totalPage) override;
+    void pptV8ShowWindowRequested(QString pptId, QString pptName, QSize pptSize,
+                                  int totalPage) override;
+    void videoShowRequested(QString fileId, QString filename, QString fileUrl,
+                            QSize resolution) override;
+    void audioShowRequested(QString fileId, QString filename, QString fileUrl,
+                            QString title) override;
+    void pdfShowRequested(QString fileId, QString filename, QString pdfFileUrl) override;
+    void textShowRequested(QString fileId, QString filename, QString textFileUrl) override;
     void thirdPartyShowRequested(QString fileId, QString filename, QString appUrl, QString fileUrl,
-                                 QString size);
-    void edurlShowRequested(QString fileId, QString filename, QString content);
-    void edbPathChanged(QString destId, QString fileName);
-    void hideCloudDisk();
-    void edtShowRequested(QString edtFileUrl);
-    void imageShowRequested(QString imageData);
+                                 QString size) override;
+    void edurlShowRequested(QString fileId, QString filename, QString content) override;
+    void edbPathChanged(QString destId, QString fileName) override;
+    void hideCloudDisk() override;
+    void edtShowRequested(QString edtFileUrl) override;
+    void imageShowRequested(QString imageData) override;
 
 private:
     void report(const char *name, std::initializer_list<EventLog::Arg> args);

@@ -1,43 +1,41 @@
+// The plugin's failures and recovery steps, from its pool object to the
+// event log.
 #include "pluginevents.h"
 
-#include <QJsonDocument>
-#include <QJsonParseError>
-#include <QStringView>
+#include "eventlog.h"
 
-#include <cstring>
+#include "clouddiskevents.h"
+#include "pluginmanager.h"
 
 namespace PluginEvents {
-namespace {
 
-const char kPluginCategory[] = "classroom.clouddisk";
-
-// Only these are events; any other warning of the plugin stays a log line.
-bool isKnownKind(QStringView kind)
+QJsonObject eventLine(const QString &kind, const QJsonObject &fields)
 {
-    static const char *const kinds[] = {"loadFailed", "retry", "refused", "alert", "renderer"};
-    for (const char *known : kinds) {
-        if (kind == QLatin1String(known))
-            return true;
-    }
-    return false;
+    // Only the kinds of the page reference are events; the event log's kinds
+    // stay the documented ones whatever a plugin sends.
+    bool known = false;
+    for (int i = 0; i < CloudDiskEvents::kKindCount && !known; ++i)
+        known = kind == QLatin1String(CloudDiskEvents::kKinds[i]);
+    if (!known)
+        return QJsonObject();
+    QJsonObject event = fields;
+    event.insert(QStringLiteral("event"), kind);
+    return event;
 }
 
-} // namespace
-
-bool parse(const char *category, QtMsgType type, const QString &message, QJsonObject *event)
+bool fileInto(EventLog *log)
 {
-    if (type != QtWarningMsg || !category || std::strcmp(category, kPluginCategory) != 0)
+    auto *source = ExtensionSystem::PluginManager::getObject<CloudDiskEvents>();
+    if (!source)
         return false;
-    const int space = message.indexOf(QLatin1Char(' '));
-    if (space <= 0 || !isKnownKind(QStringView(message).left(space)))
-        return false;
-    QJsonParseError error;
-    const QJsonDocument fields = QJsonDocument::fromJson(
-        QStringView(message).mid(space + 1).toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !fields.isObject())
-        return false;
-    *event = fields.object();
-    event->insert(QStringLiteral("event"), message.left(space));
+    // Plugins report in the GUI thread, where the log lives; an event from
+    // elsewhere is filed there, later.
+    QObject::connect(source, &CloudDiskEvents::pageEvent, log,
+                     [log](const QString &kind, const QJsonObject &fields) {
+                         const QJsonObject event = eventLine(kind, fields);
+                         if (!event.isEmpty())
+                             log->record(event);
+                     });
     return true;
 }
 

@@ -1,3 +1,4 @@
+// The host window's list of received events, filled in batches.
 #include "receivedevents.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Compact JSON written straight into a buffer, as QJsonDocument writes it, for the event log's
+// lines.
 #include "jsonwriter.h"
 
 #include "asciirun.h"

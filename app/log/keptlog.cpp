@@ -1,3 +1,4 @@
+// One log file's lines, handed over whole and in order, to the log keeper where there is one.
 #include "keptlog.h"
 
 #include "keptlogring.h"

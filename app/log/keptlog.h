@@ -1,6 +1,8 @@
 #ifndef KEPTLOG_H
 #define KEPTLOG_H
 
+// A log file whose lines a host killed next does not lose.
+
 #include <cstddef>
 #include <mutex>
 #include <string>

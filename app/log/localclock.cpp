@@ -1,3 +1,5 @@
+// The wall clock for the time stamps of log lines, without asking the C library for the time zone
+// each time.
 #include "localclock.h"
 
 #include <cstdio>

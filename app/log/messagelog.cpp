@@ -1,7 +1,7 @@
+// The host's log: Qt's message handler, one line per message with time, level, source and function.
 #include "messagelog.h"
 
 #include "localclock.h"
-#include "pluginevents.h"
 
 #include "asciirun.h"
 #include "keptlog.h"
@@ -22,11 +22,16 @@
 namespace MessageLog {
 namespace {
 
-// The message handler is a plain function, so it finds its file here. The
-// log is never deleted: a message may come from a destructor at exit.
+// The message handler is a plain function, so it finds its file here.
 int g_logFd = STDERR_FILENO;
-KeptLog *const g_log = new KeptLog;
-std::function<void(const QJsonObject &)> g_pluginEventSink;
+
+// Made at the first message (which may come before main()) and never
+// deleted: a message may come from a destructor at exit.
+KeptLog *keptLog()
+{
+    static KeptLog *const log = new KeptLog;
+    return log;
+}
 // Lines may come from any thread.
 std::atomic<bool> g_writeFailed{false};
 
@@ -153,15 +158,12 @@ void writeLine(QtMsgType type, const QMessageLogContext &context, const QString 
         t_lineBuffer = new std::string;
     std::string &line = t_lineBuffer == kBufferGone ? ownLine : *t_lineBuffer;
     formatLine(line, type, context, message);
-    if (!g_log->append(line))
+    if (!keptLog()->append(line))
         reportFailure();
     if (line.capacity() > kKeptBufferBytes)
         std::string().swap(line);
-    QJsonObject event;
-    if (g_pluginEventSink && PluginEvents::parse(context.category, type, message, &event))
-        g_pluginEventSink(event);
     if (type == QtFatalMsg) {
-        g_log->flush(KeptLog::kFinishMs);
+        keptLog()->flush(KeptLog::kFinishMs);
         std::abort();
     }
 }
@@ -170,14 +172,14 @@ void writeLine(QtMsgType type, const QMessageLogContext &context, const QString 
 // destructors) are written directly.
 void finishAtExit()
 {
-    g_log->finish();
+    keptLog()->finish();
 }
 
 } // namespace
 
 bool writeFailed()
 {
-    if (!g_writeFailed && !g_log->flush(KeptLog::kFinishMs))
+    if (!g_writeFailed && !keptLog()->flush(KeptLog::kFinishMs))
         reportFailure();
     return g_writeFailed;
 }
@@ -194,17 +196,12 @@ bool install(const QString &fileName, QString *error, const std::string &keeperP
         }
         g_logFd = fd;
     }
-    g_log->start(g_logFd, fileName.isEmpty() ? std::string() : keeperProgram);
+    keptLog()->start(g_logFd, fileName.isEmpty() ? std::string() : keeperProgram);
     static bool finishRegistered = false;
-    if (!finishRegistered && g_log->isKept())
+    if (!finishRegistered && keptLog()->isKept())
         finishRegistered = std::atexit(finishAtExit) == 0;
     qInstallMessageHandler(writeLine);
     return true;
-}
-
-void setPluginEventSink(std::function<void(const QJsonObject &)> sink)
-{
-    g_pluginEventSink = std::move(sink);
 }
 
 } // namespace MessageLog

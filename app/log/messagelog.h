@@ -1,10 +1,8 @@
 #ifndef MESSAGELOG_H
 #define MESSAGELOG_H
 
-#include <QJsonObject>
 #include <QString>
 
-#include <functional>
 #include <string>
 
 // The host's log: every message of the host and its plugins through Qt's
@@ -17,11 +15,6 @@ namespace MessageLog {
 // be opened.
 bool install(const QString &fileName, QString *error,
              const std::string &keeperProgram = std::string());
-
-// Receives, in the thread that logged it and after its line is written, each
-// plugin message that stands for an event (see pluginevents.h); an empty
-// function receives none.
-void setPluginEventSink(std::function<void(const QJsonObject &)> sink);
 
 // Waits until the file holds every line so far, then tells whether one
 // could not be written in full (a full disk, a closed pipe); the first

@@ -39,6 +39,10 @@ inline off_t fileOffset(int fd)
 // for anything that is not a regular file. errno holds why on failure.
 inline bool writeWholeLines(int fd, const char *data, size_t size, off_t lineStart)
 {
+    if (!data) {
+        errno = EINVAL;
+        return size == 0;
+    }
     const off_t start = fileOffset(fd);
     size_t done = 0;
     while (done < size) {

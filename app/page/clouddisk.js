@@ -189,6 +189,14 @@
     showToast('The classroom refreshed this disk.');
   };
 
+  // The answer to the help link's openBrowser: settled once the host has
+  // handed the link to the desktop (or refused it).
+  /** @type {Promise<null> | undefined} */
+  var helpHandOff;
+  // The host's spacing of desktop hand-offs, and a little for the clocks of
+  // the page's and the host's processes, which round apart.
+  var LINK_SPACING_MS = 1050;
+
   // Clicks every sample in turn, then saves a board; the page loaded for the
   // chosen folder then reports the end in its title.
   function runAutoplay() {
@@ -202,13 +210,18 @@
     var rows = document.querySelectorAll('.file');
     for (var i = 0; i < rows.length; ++i) /** @type {HTMLElement} */ (rows[i]).click();
     $('helpLink').click();
-    // The host lets at most one link a second reach the desktop.
-    setTimeout(function () {
-      $('siteLink').click();
-      // Calls reach the classroom in order: once this answer is back, every
-      // click above has been handled.
-      page.lessonInfo(function () { page.selectEdbSavePath(); });
-    }, 1100);
+    // The host lets at most one link a second reach the desktop, counted
+    // from each hand-off. The help link's answer comes once the host has
+    // handed it off, so the second link waits a full second from then, however
+    // long the first took on a busy machine.
+    Promise.resolve(helpHandOff).then(function () {
+      setTimeout(function () {
+        $('siteLink').click();
+        // Calls reach the classroom in order: once this answer is back, every
+        // click above has been handled.
+        page.lessonInfo(function () { page.selectEdbSavePath(); });
+      }, LINK_SPACING_MS);
+    });
   }
 
   /** @param {CloudDiskBridgeObjects} objects */
@@ -226,7 +239,7 @@
     if (bridge) bridge.selectEdbSavePath();
   });
   $('helpLink').addEventListener('click', function () {
-    if (bridge) bridge.openBrowser(HELP_ADDRESS);
+    if (bridge) helpHandOff = bridge.openBrowser(HELP_ADDRESS);
   });
   $('alertClose').addEventListener('click', function () { $('alert').hidden = true; });
   $('pickerCancel').addEventListener('click', function () { $('picker').hidden = true; });

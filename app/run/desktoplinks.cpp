@@ -1,3 +1,5 @@
+// Records every link handed to the desktop, and passes it to the browser unless the run is
+// scripted.
 #include "desktoplinks.h"
 
 #include "eventlog.h"

@@ -1,3 +1,4 @@
+// The host's command line: parsing, checking and the --help text.
 #include "hostoptions.h"
 
 #include "clouddisksignals.h"

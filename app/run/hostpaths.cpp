@@ -1,3 +1,4 @@
+// Where the host finds its plugins, translations and log keeper, relative to its own program.
 #include "hostpaths.h"
 
 #include <QCoreApplication>

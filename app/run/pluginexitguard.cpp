@@ -16,7 +16,13 @@
 namespace {
 
 std::mutex g_mutex;
-std::string g_line;
+// Made on first use and never deleted: it is read from exit(), after the
+// destructors of statics made later have run.
+std::string &pendingLine()
+{
+    static std::string *const line = new std::string;
+    return *line;
+}
 std::atomic<bool> g_running(false);
 bool g_logIsStderr = true;
 
@@ -28,7 +34,7 @@ void pluginEndedHost()
     std::string line;
     {
         std::lock_guard<std::mutex> lock(g_mutex);
-        line = g_line;
+        line = pendingLine();
     }
     qCritical("%s", line.c_str());
     MessageLog::writeFailed();
@@ -56,7 +62,7 @@ void setRunning(const QString &phase, const QString &fileName)
     }
     {
         std::lock_guard<std::mutex> lock(g_mutex);
-        g_line = "a plugin ended the host while " + phase.toStdString() + ": " +
+        pendingLine() = "a plugin ended the host while " + phase.toStdString() + ": " +
             fileName.toStdString();
     }
     g_running = true;

@@ -1,3 +1,4 @@
+// Ends a scripted run: on a page's title, a time-out, every page loaded or a saved screenshot.
 #include "scriptedrun.h"
 
 #include "eventlog.h"

@@ -1,3 +1,4 @@
+// Ends a host whose start or run hangs past its time limit, saying what it was doing.
 #include "startwatchdog.h"
 
 #include "wholewrite.h"
@@ -120,7 +121,6 @@ void StartWatchdog::watch()
                                          "classroom-host: timed out after %lld ms while %s\n",
                                          static_cast<long long>(m_deadlineMs), m_phase.c_str());
         lock.unlock();
-        tellAndExit(message, length > 0 ? std::min<size_t>(size_t(length), sizeof message - 1)
-                                        : 0);
+        tellAndExit(message, length > 0 ? std::min<size_t>(size_t(length), sizeof message - 1) : 0);
     }
 }

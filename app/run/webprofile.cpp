@@ -1,3 +1,5 @@
+// The web profile the cloud disk views use: fresh and in memory for scripted runs, named or default
+// otherwise.
 #include "webprofile.h"
 
 #include "hostlogging.h"

@@ -1,3 +1,5 @@
+// The host's main window: the received events and the controls that drive the classroom and the
+// panel.
 #include "hostwindow.h"
 #include "ui_hostwindow.h"
 

@@ -1,6 +1,8 @@
 #ifndef HOSTWINDOW_H
 #define HOSTWINDOW_H
 
+// The classroom host's main window.
+
 #include "shownsignal.h"
 
 #include <QJsonObject>

@@ -1,3 +1,5 @@
+// Drives the cloud disk panel through the manager's four operations and watches its pages for the
+// event log.
 #include "panelhost.h"
 
 #include "eventlog.h"
@@ -272,7 +274,8 @@ void PanelHost::collectResourceFailures(OruWebView *view)
                 shown.port() != home.port() || shown.path() != home.path())
                 return;
             const int disk = diskOf(guarded);
-            for (const QVariant &entry : result.toList()) {
+            const QVariantList entries = result.toList();
+            for (const QVariant &entry : entries) {
                 const QVariantMap failure = entry.toMap();
                 const QString kind = failure.value(QStringLiteral("kind")).toString();
                 if (kind != QLatin1String("script") && kind != QLatin1String("stylesheet") &&

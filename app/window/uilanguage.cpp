@@ -1,3 +1,4 @@
+// The host's interface language, stored in its settings and served to every translation context.
 #include "uilanguage.h"
 
 #include "hostlogging.h"

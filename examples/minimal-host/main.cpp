@@ -103,9 +103,8 @@ int main(int argc, char **argv)
 
     // The host's settings file, chosen before the first OruSettings::instance():
     // a later choice is ignored (the plugin reads the same settings).
-    OruSettings::setFilePath(
-        QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) +
-        QStringLiteral("/minimal-host.ini"));
+    OruSettings::setFilePath(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) +
+                             QStringLiteral("/minimal-host.ini"));
     installTranslations(&app);
 
     // Step 2: the page address and the prefix of the page's relative file

@@ -1,3 +1,4 @@
+// The state of the classroom the host is in.
 #include "commandclassroomstate.h"
 
 CommandClassroomState::CommandClassroomState()

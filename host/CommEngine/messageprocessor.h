@@ -1,6 +1,8 @@
 #ifndef MESSAGEPROCESSOR_H
 #define MESSAGEPROCESSOR_H
 
+// The classroom engine's numbers for participants' roles.
+
 #include <QtGlobal>
 
 namespace MessageProcessor {

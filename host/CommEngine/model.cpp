@@ -1,3 +1,4 @@
+// The host's classroom model: the local user, the lesson and the host's own image and EDB viewers.
 #include "model.h"
 
 #include "commenginelog.h"

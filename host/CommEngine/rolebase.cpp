@@ -1,3 +1,4 @@
+// One participant's role in the classroom.
 #include "rolebase.h"
 
 RoleBase::RoleBase(MessageProcessor::eIdentity role)

@@ -1,3 +1,4 @@
+// The host's core engine: the cloud disk pages' addresses and the basic connection's signals.
 #include "coreengine.h"
 
 #include <QUrl>

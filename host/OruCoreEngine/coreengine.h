@@ -1,6 +1,8 @@
 #ifndef ORUENGINE_COREENGINE_H
 #define ORUENGINE_COREENGINE_H
 
+// The host's core engine, as the plugin sees it.
+
 #include "clouddisktype.h"
 
 #include <QObject>

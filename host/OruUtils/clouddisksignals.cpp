@@ -1,3 +1,5 @@
+// The checked connection of the cloud disk manager's signals, the close policy's names and the
+// receiver with a slot for each signal.
 #include "clouddisksignals.h"
 
 #include "iclouddiskmgr.h"

@@ -1,3 +1,4 @@
+// The host's settings file.
 #include "orusettings.h"
 
 #include "oruutilslog.h"

@@ -1,3 +1,4 @@
+// The host's small shared helpers: the translated titles of message boxes.
 #include "oruutils.h"
 
 #include <QCoreApplication>

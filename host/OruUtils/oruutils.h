@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <QString>
 
+// Small helpers the host's libraries and plugins share.
 class OruUtils
 {
 public:

@@ -1,3 +1,4 @@
+// Follows left-button drags of a widget, so that a frameless window can be moved.
 #include "movable.h"
 
 #include <QMouseEvent>

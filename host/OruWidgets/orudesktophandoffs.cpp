@@ -1,3 +1,4 @@
+// The one pacer of hand-offs to the desktop's browser for all views of an application.
 #include "orudesktophandoffs.h"
 
 #include <QCoreApplication>

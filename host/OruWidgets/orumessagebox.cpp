@@ -1,3 +1,4 @@
+// The host's message box in its own look.
 #include "orumessagebox.h"
 
 #include <QApplication>

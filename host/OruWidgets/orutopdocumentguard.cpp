@@ -206,9 +206,10 @@ bool OruTopDocumentGuard::mayMoveThroughHistory(const QUrl &url)
     // A document without frames is the only one that can have asked.
     if (!m_documentHasFrames)
         return true;
-    refuse("history", QStringLiteral("refused a step through the history of the top document "
-                                     "that neither the user nor the host asked for, to ") +
-                          OruPageText::loggable(url));
+    refuse("history",
+           QStringLiteral("refused a step through the history of the top document "
+                          "that neither the user nor the host asked for, to ") +
+               OruPageText::loggable(url));
     return false;
 }
 
@@ -241,7 +242,7 @@ void OruTopDocumentGuard::findClickedFrame()
     }
     m_inputFrame.clear();
     const qreal zoom = m_page->zoomFactor();
-    for (const FrameBox &frame : m_frames) {
+    for (const FrameBox &frame : qAsConst(m_frames)) {
         const QRectF shown(frame.rect.topLeft() * zoom, frame.rect.size() * zoom);
         if (shown.contains(m_lastClick))
             m_inputFrame = frame.origin; // the last one is drawn over the others
@@ -276,18 +277,18 @@ void OruTopDocumentGuard::readFrameLayout()
     const QPointer<OruTopDocumentGuard> self(this);
     const quint64 serial = m_documentSerial;
     m_page->runJavaScript(QString::fromLatin1(frameLayoutSource),
-                          QWebEngineScript::ApplicationWorld, [self, serial](const QVariant &result) {
+                          QWebEngineScript::ApplicationWorld,
+                          [self, serial](const QVariant &result) {
                               if (!self || self->m_documentSerial != serial)
                                   return;
                               QList<FrameBox> frames;
-                              for (const QVariant &entry : result.toList()) {
+                              const QVariantList entries = result.toList();
+                              for (const QVariant &entry : entries) {
                                   const QVariantList box = entry.toList();
                                   if (box.size() != 5)
                                       continue;
-                                  frames.append({QRectF(box.at(0).toDouble(),
-                                                        box.at(1).toDouble(),
-                                                        box.at(2).toDouble(),
-                                                        box.at(3).toDouble()),
+                                  frames.append({QRectF(box.at(0).toDouble(), box.at(1).toDouble(),
+                                                        box.at(2).toDouble(), box.at(3).toDouble()),
                                                  box.at(4).toString()});
                               }
                               self->m_frames = frames;
@@ -318,10 +319,11 @@ bool OruTopDocumentGuard::mayMoveTop(const QUrl &url, const QUrl &initiator, boo
     // The user's own click or key press in that very frame.
     if (inputInFrameOf(origin))
         return true;
-    refuse("top", QStringLiteral("refused a move of the top document by a frame of ") +
-                      (initiator.isEmpty() ? QStringLiteral("no origin")
-                                           : OruPageText::loggable(initiator)) +
-                      QStringLiteral(" to ") + OruPageText::loggable(url));
+    refuse(
+        "top",
+        QStringLiteral("refused a move of the top document by a frame of ") +
+            (initiator.isEmpty() ? QStringLiteral("no origin") : OruPageText::loggable(initiator)) +
+            QStringLiteral(" to ") + OruPageText::loggable(url));
     return false;
 }
 
@@ -339,8 +341,8 @@ void OruTopDocumentGuard::refuse(const char *kind, const QString &text)
     if (!m_lines.take(kind, &leftOut))
         return;
     if (leftOut > 0)
-        qCInfo(lcWebView).noquote() << text << QStringLiteral("(and %1 more like it left out)")
-                                                     .arg(leftOut);
+        qCInfo(lcWebView).noquote()
+            << text << QStringLiteral("(and %1 more like it left out)").arg(leftOut);
     else
         qCInfo(lcWebView).noquote() << text;
 }
@@ -386,8 +388,8 @@ void OruTopDocumentGuard::interceptRequest(QWebEngineUrlRequestInfo &info)
     if (isKnownTopNavigation(url)) {
         // A step through the history names no initiator; the page judged
         // it already (mayMoveThroughHistory()).
-        const bool historyStep =
-            info.navigationType() == QWebEngineUrlRequestInfo::NavigationTypeBackForward;
+        const bool historyStep = info.navigationType() ==
+            QWebEngineUrlRequestInfo::NavigationTypeBackForward;
         if (historyStep || mayMoveTop(url, initiator, hostStarted)) {
             // A new document is on its way; it has no frames yet.
             m_documentHasFrames = false;
@@ -407,11 +409,11 @@ void OruTopDocumentGuard::interceptRequest(QWebEngineUrlRequestInfo &info)
         return;
     if (inputInFrameOf(origin))
         return;
-    refuse("download", QStringLiteral("blocked a download that a frame of ") +
-                           (initiator.isEmpty() ? QStringLiteral("no origin")
-                                                : OruPageText::loggable(initiator)) +
-                           QStringLiteral(" started without the user: ") +
-                           OruPageText::loggable(url));
+    refuse(
+        "download",
+        QStringLiteral("blocked a download that a frame of ") +
+            (initiator.isEmpty() ? QStringLiteral("no origin") : OruPageText::loggable(initiator)) +
+            QStringLiteral(" started without the user: ") + OruPageText::loggable(url));
     info.block(true);
 }
 #endif

@@ -1,3 +1,4 @@
+// The base of the objects a web view publishes to its pages' scripts.
 #include "oruwebbridge.h"
 
 #include "oruwebview.h"

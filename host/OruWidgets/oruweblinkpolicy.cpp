@@ -65,10 +65,11 @@ bool OruWebPage::handOff(const QUrl &url, const char *openingLine)
         int leftOut = 0;
         if (!m_lines.take("hand-off", &leftOut))
             return false;
-        const QString more =
-            leftOut > 0 ? QStringLiteral(" (and %1 more like it left out)").arg(leftOut) : QString();
-        qCInfo(lcWebView).noquote() << "dropped a link," << why << ":"
-                                    << OruPageText::loggable(url) + more;
+        const QString more = leftOut > 0
+            ? QStringLiteral(" (and %1 more like it left out)").arg(leftOut)
+            : QString();
+        qCInfo(lcWebView).noquote()
+            << "dropped a link," << why << ":" << OruPageText::loggable(url) + more;
         return false;
     }
     qCInfo(lcWebView) << openingLine << url.toDisplayString();
@@ -137,8 +138,7 @@ bool OruWebPage::acceptNavigationRequest(const QUrl &url, NavigationType type, b
         return false;
     }
 
-    const LinkDecision decision =
-        hostLoad || hostRedirect ? LinkDecision::Open : decide(url, type);
+    const LinkDecision decision = hostLoad || hostRedirect ? LinkDecision::Open : decide(url, type);
     switch (decision) {
     case LinkDecision::Open:
         m_acceptedTopUrl = url;

@@ -173,8 +173,7 @@ void OruWebPage::refuseHostRedirect(const QUrl &url)
 void OruWebPage::hostRedirectFollowed(const QUrl &from, const QUrl &to)
 {
     qCInfo(lcWebView).noquote() << "followed the server's redirect of"
-                                << OruPageText::loggable(from) << "to"
-                                << OruPageText::loggable(to);
+                                << OruPageText::loggable(from) << "to" << OruPageText::loggable(to);
     // The school's server says where its page is: that origin is home now,
     // and its document gets the bridge.
     if (!isHomeOrigin(to)) {

@@ -1,3 +1,4 @@
+// The host's web view: its page, its web channel and bridge script, and its load failures.
 #include "oruwebview.h"
 
 #include "oruwebbridge.h"
@@ -342,35 +343,36 @@ void OruWebView::readErrorPage(const QUrl &failedUrl)
     const QWeakPointer<bool> alive = m_alive;
     OruWebView *const self = this;
     const quint64 serial = m_loadSerial;
-    m_page->runJavaScript(QString::fromLatin1(errorPageCodeSource),
-                          [alive, self, serial, failedUrl](const QVariant &result) {
-                              // A later load, or the view gone, makes the answer moot.
-                              if (!alive.toStrongRef() || self->m_loadSerial != serial)
-                                  return;
-                              const QString name = result.toString();
-                              // An error status, with the engine's page or without.
-                              if (name.startsWith(QLatin1String("HTTP "))) {
-                                  const int status = name.mid(5).toInt();
-                                  emit self->httpErrorLoaded(
-                                      failedUrl, status >= 400 && status < 600 ? status : 0);
-                                  return;
-                              }
-                              if (name.isEmpty()) {
-                                  // A document of the server's own, or a load that was
-                                  // stopped: the status tells which.
-                                  self->askStatus(failedUrl, serial, kStatusProbeTries);
-                                  return;
-                              }
-                              if (!name.startsWith(QLatin1String("ERR_")) ||
-                                  name == QLatin1String("ERR_HTTP_RESPONSE_CODE_FAILURE")) {
-                                  if (name == QLatin1String("ERR_HTTP_RESPONSE_CODE_FAILURE"))
-                                      emit self->httpErrorLoaded(failedUrl, 0);
-                                  return;
-                              }
-                              const QString error = QLatin1String("net::") + name;
-                              qCInfo(lcWebView) << "could not load" << failedUrl << error;
-                              emit self->loadFailed(failedUrl, error, engineErrorCode(name));
-                          });
+    m_page->runJavaScript(
+        QString::fromLatin1(errorPageCodeSource),
+        [alive, self, serial, failedUrl](const QVariant &result) {
+            // A later load, or the view gone, makes the answer moot.
+            if (!alive.toStrongRef() || self->m_loadSerial != serial)
+                return;
+            const QString name = result.toString();
+            // An error status, with the engine's page or without.
+            if (name.startsWith(QLatin1String("HTTP "))) {
+                // midRef() is gone in Qt 6; the copy is a few bytes.
+                const int status = name.mid(5).toInt(); // clazy:exclude=qstring-ref
+                emit self->httpErrorLoaded(failedUrl, status >= 400 && status < 600 ? status : 0);
+                return;
+            }
+            if (name.isEmpty()) {
+                // A document of the server's own, or a load that was
+                // stopped: the status tells which.
+                self->askStatus(failedUrl, serial, kStatusProbeTries);
+                return;
+            }
+            if (!name.startsWith(QLatin1String("ERR_")) ||
+                name == QLatin1String("ERR_HTTP_RESPONSE_CODE_FAILURE")) {
+                if (name == QLatin1String("ERR_HTTP_RESPONSE_CODE_FAILURE"))
+                    emit self->httpErrorLoaded(failedUrl, 0);
+                return;
+            }
+            const QString error = QLatin1String("net::") + name;
+            qCInfo(lcWebView) << "could not load" << failedUrl << error;
+            emit self->loadFailed(failedUrl, error, engineErrorCode(name));
+        });
 }
 
 void OruWebView::askStatus(const QUrl &failedUrl, quint64 serial, int triesLeft)

@@ -1,3 +1,4 @@
+// The busy indicator shown over a loading page.
 #include "waitingspinnerwidget.h"
 
 #include <QEvent>

@@ -1,3 +1,4 @@
+// The base class of every plugin library's main object.
 #include "iplugin.h"
 
 namespace ExtensionSystem {

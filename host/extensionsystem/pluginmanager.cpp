@@ -1,3 +1,4 @@
+// Loads the plugin libraries of a folder, runs their life cycle and keeps the object pool.
 #include "pluginmanager.h"
 #include "extensionsystemlog.h"
 

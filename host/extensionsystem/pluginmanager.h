@@ -1,6 +1,9 @@
 #ifndef EXTENSIONSYSTEM_PLUGINMANAGER_H
 #define EXTENSIONSYSTEM_PLUGINMANAGER_H
 
+// The plugin manager: loads the plugin libraries of a folder, runs their life cycle and keeps the
+// object pool.
+
 #include <QJsonObject>
 #include <QList>
 #include <QObject>

@@ -106,13 +106,17 @@ private:
     QString m_text;
 };
 
-// A failure or a recovery step, as one warning line "<kind> <compact JSON
-// object>": readable in the host's log, and plain enough for a host to file
-// it among its own records. A macro, so that the line names its caller;
-// the fields are anything a QJsonObject is made from.
+// A failure or a recovery step, reported twice: to the host, typed, through
+// the pool's CloudDiskEvents (clouddiskevents.h), and as one warning line
+// "<kind> <compact JSON object>" for the people who read the host's log. A
+// macro, so that the line names its caller; the fields are anything a
+// QJsonObject is made from.
 #define qCCloudDiskEvent(kind, ...) \
-    qCWarning(lcCloudDisk).noquote().nospace() \
-        << (kind) << ' ' << cloudDiskEventText(QJsonObject(__VA_ARGS__))
+    cloudDiskEvent(QT_MESSAGELOG_FILE, QT_MESSAGELOG_LINE, QT_MESSAGELOG_FUNC, (kind), \
+                   QJsonObject(__VA_ARGS__))
+
+void cloudDiskEvent(const char *file, int line, const char *function, const QString &kind,
+                    const QJsonObject &fields);
 
 // The compact JSON text of an event's fields, with the C1 and bidi controls
 // a page may have put into them escaped as well (JSON escapes only C0).

@@ -3,8 +3,9 @@
 
 #include "iplugin.h"
 
-// The plugin library's entry object: it only puts the cloud disk manager into
-// the host's object pool and takes it out again.
+// The plugin library's entry object: it only puts the cloud disk manager and
+// the object that reports the pages' failures (CloudDiskEvents) into the
+// host's object pool and takes them out again.
 class CloudDiskPlugin : public ExtensionSystem::IPlugin
 {
     Q_OBJECT
@@ -19,6 +20,7 @@ public:
 
 private:
     QObject *m_cloudDiskMgr;
+    QObject *m_events;
 };
 
 #endif // CLOUDDISKPLUGIN_H

@@ -1,3 +1,5 @@
+// The page widget's request slots: each checks what the page sent and asks the host to open it,
+// refuses, or does nothing; and the close-after-open policy.
 #include "clouddiskwidget.h"
 
 #include "clouddisklog.h"

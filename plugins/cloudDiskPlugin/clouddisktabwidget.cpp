@@ -1,3 +1,4 @@
+// The cloud disk panel: the frameless, draggable window with a page per tab.
 #include "clouddisktabwidget.h"
 
 #include "clouddiskwidget.h"

@@ -1,3 +1,4 @@
+// The plugin's cloud disk manager: makes the panel and passes its requests to the host.
 #include "clouddiskwidgetmgr.h"
 
 #include "clouddisklog.h"

@@ -373,7 +373,7 @@ void CloudRendererWatch::endHungRenderer()
             // first; the page is loaded again once the engine has noticed.
             m_reloadWhenEnded = !rest;
             m_endReason = QLatin1String(kNoAnswer);
-            for (CloudRendererWatch *other : sharing) {
+            for (CloudRendererWatch *other : qAsConst(sharing)) {
                 other->m_reloadWhenEnded = true;
                 other->m_endReason = QLatin1String(kSharedRenderer);
             }

@@ -1,3 +1,4 @@
+// The object a cloud disk page's script sees as window.myCloudDiskWindow.
 #include "cloudwebbridge.h"
 
 #include "clouddiskwidget.h"

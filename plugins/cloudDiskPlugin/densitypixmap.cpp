@@ -1,3 +1,4 @@
+// The panel's images drawn for the screen's density (@2x, @3x).
 #include "densitypixmap.h"
 
 #include <QtMath>

@@ -1,3 +1,4 @@
+// The notice over a cloud disk page whose server could not be reached, with its Retry button.
 #include "pageunreachablenotice.h"
 
 #include "densitypixmap.h"

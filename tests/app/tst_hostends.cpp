@@ -2,6 +2,7 @@
 // plugin library that calls exit() while it is loaded or initialised, a
 // watchdog whose standard error is a full pipe, a second host given the
 // event log of one that runs.
+#include "groupedprocess.h"
 #include "keptfile.h"
 
 #include <QElapsedTimer>
@@ -45,12 +46,11 @@ void TestHostEnds::pluginEndsTheHost_data()
 {
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("phase");
-    QTest::newRow("exit() while loading") << QStringLiteral("exit")
-                                          << QStringLiteral("loading");
-    QTest::newRow("quick_exit() while loading") << QStringLiteral("quick_exit")
-                                                << QStringLiteral("loading");
-    QTest::newRow("exit() in initialize()") << QStringLiteral("exit-in-initialize")
-                                            << QStringLiteral("initialising");
+    QTest::newRow("exit() while loading") << QStringLiteral("exit") << QStringLiteral("loading");
+    QTest::newRow("quick_exit() while loading")
+        << QStringLiteral("quick_exit") << QStringLiteral("loading");
+    QTest::newRow("exit() in initialize()")
+        << QStringLiteral("exit-in-initialize") << QStringLiteral("initialising");
 }
 
 void TestHostEnds::pluginEndsTheHost()
@@ -59,7 +59,7 @@ void TestHostEnds::pluginEndsTheHost()
     QFETCH(QString, phase);
 
     QTemporaryDir dir;
-    QProcess process;
+    GroupedProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("CLASSROOM_TEST_START_FAULT"), fault);
     process.setProcessEnvironment(environment);
@@ -67,13 +67,14 @@ void TestHostEnds::pluginEndsTheHost()
     process.start(QLatin1String(kHost),
                   {QStringLiteral("--plugins"), QStringLiteral(START_FAULT_PLUGIN_DIR),
                    QStringLiteral("--log"), log, QStringLiteral("--events"),
-                   dir.filePath(QStringLiteral("events.jsonl")), QStringLiteral("--exit-when-loaded"),
-                   QStringLiteral("--timeout"), QString::number(kHostTimeoutMs)});
+                   dir.filePath(QStringLiteral("events.jsonl")),
+                   QStringLiteral("--exit-when-loaded"), QStringLiteral("--timeout"),
+                   QString::number(kHostTimeoutMs)});
     QVERIFY(process.waitForFinished(kHostTimeoutMs + 20000));
     const QString stdErr = QString::fromLocal8Bit(process.readAllStandardError());
     const QString hostLog = QString::fromUtf8(readKeptFile(log));
-    const QString line =
-        QStringLiteral("a plugin ended the host while %1: %2").arg(phase, QLatin1String(kFaultLibrary));
+    const QString line = QStringLiteral("a plugin ended the host while %1: %2")
+                             .arg(phase, QLatin1String(kFaultLibrary));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QVERIFY2(process.exitCode() == 6, qPrintable(QString::number(process.exitCode()) + stdErr));
     QVERIFY2(stdErr.contains(line), qPrintable(stdErr));
@@ -137,15 +138,16 @@ void TestHostEnds::secondHostOnOneEventLog()
 {
     QTemporaryDir dir;
     const QString events = dir.filePath(QStringLiteral("events.jsonl"));
-    const QStringList arguments{QStringLiteral("--events"), events, QStringLiteral("--log"),
-                                dir.filePath(QStringLiteral("first.log")),
-                                QStringLiteral("--timeout"), QStringLiteral("6000")};
-    QProcess first;
+    const QStringList arguments{
+        QStringLiteral("--events"),  events,
+        QStringLiteral("--log"),     dir.filePath(QStringLiteral("first.log")),
+        QStringLiteral("--timeout"), QStringLiteral("6000")};
+    GroupedProcess first;
     first.start(QLatin1String(kHost), arguments);
     QVERIFY(first.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(QFile(events).size() > 0, 20000);
 
-    QProcess second;
+    GroupedProcess second;
     second.start(QLatin1String(kHost),
                  {QStringLiteral("--events"), events, QStringLiteral("--log"),
                   dir.filePath(QStringLiteral("second.log")), QStringLiteral("--timeout"),

@@ -3,6 +3,7 @@
 // "file" that is a FIFO or far too large, an event log that cannot be
 // written, a page that floods its console. Each run names what went wrong,
 // ends in time and says so in its exit code.
+#include "groupedprocess.h"
 #include "keptfile.h"
 
 #include <QFile>
@@ -40,7 +41,7 @@ Run runHost(const QStringList &arguments, const QString &pluginDir,
 {
     Run run;
     QTemporaryDir dir;
-    QProcess process;
+    GroupedProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     if (!fault.isEmpty())
         environment.insert(QStringLiteral("CLASSROOM_TEST_START_FAULT"), fault);

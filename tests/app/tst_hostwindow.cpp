@@ -496,8 +496,10 @@ void TestHostWindow::eventLogKeepsLongTextsWhole()
     QVERIFY(lines.at(2).isEmpty());
 }
 
-// The host connects the SDK's table of signatures to its own public slots:
-// they are the manager's thirteen signals, in the manager's order.
+// The host connects the SDK's table of signatures to the slots of the SDK's
+// receiver, which ManagerSignals derives from and overrides: they are the
+// manager's thirteen signals, in the manager's order, and the host declares
+// no slot of its own that a connection by signature could find first.
 void TestHostWindow::managerSignalsAreTheManagersOwn()
 {
     QStringList managerSignals;
@@ -508,8 +510,13 @@ void TestHostWindow::managerSignalsAreTheManagersOwn()
             managerSignals << QString::fromLatin1(meta->method(i).methodSignature());
     }
     const QMetaObject &host = ManagerSignals::staticMetaObject;
-    for (int i = host.methodOffset(); i < host.methodCount(); ++i) {
-        const QMetaMethod method = host.method(i);
+    QCOMPARE(host.superClass(), &CloudDiskSignalReceiver::staticMetaObject);
+    for (int i = host.methodOffset(); i < host.methodCount(); ++i)
+        QVERIFY2(host.method(i).methodType() != QMetaMethod::Slot,
+                 host.method(i).methodSignature());
+    const QMetaObject &receiver = CloudDiskSignalReceiver::staticMetaObject;
+    for (int i = receiver.methodOffset(); i < receiver.methodCount(); ++i) {
+        const QMetaMethod method = receiver.method(i);
         if (method.methodType() == QMetaMethod::Slot && method.access() == QMetaMethod::Public)
             hostSlots << QString::fromLatin1(method.methodSignature());
     }

@@ -5,7 +5,9 @@
 #include "messagelog.h"
 #include "pluginevents.h"
 
+#include "clouddiskevents.h"
 #include "clouddisklog.h"
+#include "pluginmanager.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -23,6 +25,8 @@ private slots:
     void unwritableFile();
     void pluginEvents_data();
     void pluginEvents();
+    void logTextIsNoEvent_data();
+    void logTextIsNoEvent();
     void pluginEventLineFromThePlugin();
     void documentedEventLines();
     void pluginEventsAsDocumented();
@@ -137,65 +141,153 @@ void TestMessageLog::unwritableFile()
     QVERIFY(newText().endsWith(QLatin1String(": still here\n")));
 }
 
+namespace {
+
+// The plugin's event object in the pool, as a loaded plugin puts it there,
+// with the host's reading of every event it carries.
+class PoolEvents
+{
+public:
+    PoolEvents()
+    {
+        ExtensionSystem::PluginManager::addObject(&m_source);
+        QObject::connect(&m_source, &CloudDiskEvents::pageEvent,
+                         [this](const QString &kind, const QJsonObject &fields) {
+                             ++m_signals;
+                             const QJsonObject event = PluginEvents::eventLine(kind, fields);
+                             if (!event.isEmpty())
+                                 m_received << event;
+                         });
+    }
+    ~PoolEvents() { ExtensionSystem::PluginManager::removeObject(&m_source); }
+    PoolEvents(const PoolEvents &) = delete;
+    PoolEvents &operator=(const PoolEvents &) = delete;
+
+    // What the event log files, and how many signals came at all.
+    QList<QJsonObject> received() const { return m_received; }
+    int signalCount() const { return m_signals; }
+    void clear()
+    {
+        m_received.clear();
+        m_signals = 0;
+    }
+
+private:
+    CloudDiskEvents m_source;
+    QList<QJsonObject> m_received;
+    int m_signals = 0;
+};
+
+} // namespace
+
+// What the host files for each event the plugin reports through its pool
+// object, from the plugin's macro to the host's event.
 void TestMessageLog::pluginEvents_data()
 {
-    QTest::addColumn<QByteArray>("category");
-    QTest::addColumn<int>("level");
-    QTest::addColumn<QString>("message");
-    // Compact JSON of the event, or empty where the message is no event.
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QByteArray>("fields");
+    // Compact JSON of the event, or empty where the host files none.
     QTest::addColumn<QByteArray>("event");
 
-    const QByteArray plugin = "classroom.clouddisk";
-    const int warning = QtWarningMsg;
-    QTest::newRow("refused") << plugin << warning
-                             << R"(refused {"reason":"ppt data error","slot":"getPptId"})"
+    QTest::newRow("refused") << "refused"
+                             << QByteArray(R"({"reason":"ppt data error","slot":"getPptId"})")
                              << QByteArray(R"({"event":"refused","reason":"ppt data error",)"
                                            R"("slot":"getPptId"})");
-    QTest::newRow("loadFailed") << plugin << warning
-                                << R"(loadFailed {"code":-102,"error":"refused","url":"http://a/"})"
+    QTest::newRow("loadFailed") << "loadFailed"
+                                << QByteArray(
+                                       R"({"code":-102,"error":"refused","url":"http://a/"})")
                                 << QByteArray(R"({"code":-102,"error":"refused",)"
                                               R"("event":"loadFailed","url":"http://a/"})");
-    QTest::newRow("event member ignored")
-        << plugin << warning << R"(alert {"event":"x","text":"t"})"
-        << QByteArray(R"({"event":"alert","text":"t"})");
-    QTest::newRow("unknown kind") << plugin << warning << R"(hello {"a":1})" << QByteArray();
-    QTest::newRow("not an object") << plugin << warning << R"(retry [1,2])" << QByteArray();
-    QTest::newRow("broken JSON") << plugin << warning << R"(retry {"a":)" << QByteArray();
-    QTest::newRow("no fields") << plugin << warning << "renderer" << QByteArray();
-    QTest::newRow("information level")
-        << plugin << int(QtInfoMsg) << R"(retry {"a":1})" << QByteArray();
-    QTest::newRow("another category")
-        << QByteArray("classroom.host") << warning << R"(retry {"a":1})" << QByteArray();
-    QTest::newRow("default category")
-        << QByteArray("default") << warning << R"(retry {"a":1})" << QByteArray();
+    QTest::newRow("event member ignored") << "alert" << QByteArray(R"({"event":"x","text":"t"})")
+                                          << QByteArray(R"({"event":"alert","text":"t"})");
+    QTest::newRow("no fields") << "renderer" << QByteArray("{}")
+                               << QByteArray(R"({"event":"renderer"})");
+    QTest::newRow("unknown kind") << "hello" << QByteArray(R"({"a":1})") << QByteArray();
+    QTest::newRow("kind in another case") << "Retry" << QByteArray(R"({"a":1})") << QByteArray();
 }
 
 void TestMessageLog::pluginEvents()
 {
+    QFETCH(QString, kind);
+    QFETCH(QByteArray, fields);
+    QFETCH(QByteArray, event);
+
+    PoolEvents pool;
+    newText();
+    qCCloudDiskEvent(kind, QJsonDocument::fromJson(fields).object());
+    QCOMPARE(pool.signalCount(), 1);
+    QCOMPARE(pool.received().size(), event.isEmpty() ? 0 : 1);
+    if (!event.isEmpty())
+        QCOMPARE(QJsonDocument(pool.received().first()).toJson(QJsonDocument::Compact), event);
+    // The log line stays as it was: the kind, a blank and the fields.
+    const QString logged = newText();
+    QVERIFY2(logged.contains(QLatin1String(" warning ")), qPrintable(logged));
+    QVERIFY2(logged.endsWith(
+                 QLatin1String(": ") + kind + QLatin1Char(' ') +
+                 QString::fromUtf8(QJsonDocument::fromJson(fields).toJson(QJsonDocument::Compact)) +
+                 QLatin1Char('\n')),
+             qPrintable(logged));
+}
+
+// A log line never becomes an event, whatever it says: the host hears the
+// plugin only through its pool object, so a changed log text cannot break
+// the event log, and a text that looks like an event is only a line.
+void TestMessageLog::logTextIsNoEvent_data()
+{
+    QTest::addColumn<QByteArray>("category");
+    QTest::addColumn<int>("level");
+    QTest::addColumn<QString>("message");
+
+    const QByteArray plugin = "classroom.clouddisk";
+    const int warning = QtWarningMsg;
+    QTest::newRow("refused") << plugin << warning
+                             << R"(refused {"reason":"ppt data error","slot":"getPptId"})";
+    QTest::newRow("loadFailed")
+        << plugin << warning << R"(loadFailed {"code":-102,"error":"refused","url":"http://a/"})";
+    QTest::newRow("event member") << plugin << warning << R"(alert {"event":"x","text":"t"})";
+    QTest::newRow("unknown kind") << plugin << warning << R"(hello {"a":1})";
+    QTest::newRow("not an object") << plugin << warning << R"(retry [1,2])";
+    QTest::newRow("broken JSON") << plugin << warning << R"(retry {"a":)";
+    QTest::newRow("no fields") << plugin << warning << "renderer";
+    QTest::newRow("information level") << plugin << int(QtInfoMsg) << R"(retry {"a":1})";
+    QTest::newRow("another category")
+        << QByteArray("classroom.host") << warning << R"(retry {"a":1})";
+    QTest::newRow("default category") << QByteArray("default") << warning << R"(retry {"a":1})";
+}
+
+void TestMessageLog::logTextIsNoEvent()
+{
     QFETCH(QByteArray, category);
     QFETCH(int, level);
     QFETCH(QString, message);
-    QFETCH(QByteArray, event);
 
-    QJsonObject parsed;
-    const bool isEvent = PluginEvents::parse(category.constData(), QtMsgType(level), message,
-                                             &parsed);
-    QCOMPARE(isEvent, !event.isEmpty());
-    if (isEvent)
-        QCOMPARE(QJsonDocument(parsed).toJson(QJsonDocument::Compact), event);
+    PoolEvents pool;
+    newText();
+    const QMessageLogContext context(__FILE__, __LINE__, Q_FUNC_INFO, category.constData());
+    qt_message_output(QtMsgType(level), context, message);
+    QCOMPARE(pool.signalCount(), 0);
+    QVERIFY(pool.received().isEmpty());
+    const QString logged = newText();
+    QVERIFY2(logged.endsWith(QLatin1String(": ") + message + QLatin1Char('\n')),
+             qPrintable(logged));
 }
 
 // The plugin's macro and the host's reading of it agree, and the line still
-// reaches the log.
+// reaches the log; without the pool object (no plugin loaded) there is only
+// the line.
 void TestMessageLog::pluginEventLineFromThePlugin()
 {
-    QList<QJsonObject> received;
-    MessageLog::setPluginEventSink([&received](const QJsonObject &event) { received << event; });
     newText();
     const QString text = QStringLiteral("alertSystem('ppt data error!') \"\u00e9\u4e91");
-    qCCloudDiskEvent("alert", QJsonObject{{QStringLiteral("text"), text}});
-    qCWarning(lcCloudDisk) << "retry is only a word here";
-    MessageLog::setPluginEventSink(nullptr);
+    QList<QJsonObject> received;
+    {
+        PoolEvents pool;
+        qCCloudDiskEvent("alert", QJsonObject{{QStringLiteral("text"), text}});
+        qCWarning(lcCloudDisk) << "retry is only a word here";
+        received = pool.received();
+        QCOMPARE(pool.signalCount(), 1);
+    }
+    QVERIFY(!ExtensionSystem::PluginManager::getObject<CloudDiskEvents>());
     qCCloudDiskEvent("alert", QJsonObject{{QStringLiteral("text"), QStringLiteral("unheard")}});
 
     QCOMPARE(received.size(), 1);
@@ -205,6 +297,7 @@ void TestMessageLog::pluginEventLineFromThePlugin()
     QCOMPARE(logged.count(QLatin1Char('\n')), 3);
     QVERIFY2(logged.contains(QLatin1String(" warning ")), qPrintable(logged));
     QVERIFY2(logged.contains(QLatin1String("tst_messagelog.cpp:")), qPrintable(logged));
+    QVERIFY2(logged.contains(QLatin1String(R"(: alert {"text":"unheard"})")), qPrintable(logged));
 }
 
 namespace {
@@ -250,8 +343,7 @@ void TestMessageLog::pluginEventsAsDocumented()
 {
     const QList<QByteArray> documented = EventDocs::documentedLines(QStringLiteral(PAGE_REFERENCE));
     QStringList kinds;
-    QList<QJsonObject> received;
-    MessageLog::setPluginEventSink([&received](const QJsonObject &event) { received << event; });
+    PoolEvents pool;
     for (const QByteArray &line : documented) {
         const QString kind = EventDocs::kindOf(line);
         if (!QStringList{"loadFailed", "retry", "refused", "alert", "renderer"}.contains(kind))
@@ -261,14 +353,13 @@ void TestMessageLog::pluginEventsAsDocumented()
         fields.remove(QStringLiteral("event"));
         // The plugin names the disk; the host adds the time.
         fields.remove(QStringLiteral("ms"));
-        received.clear();
+        pool.clear();
         qCCloudDiskEvent(kind, fields);
-        QCOMPARE(received.size(), 1);
-        QCOMPARE(EventDocs::timeless(
-                     writtenLine(received.first(), m_dir.filePath(QStringLiteral("events.jsonl")))),
+        QCOMPARE(pool.received().size(), 1);
+        QCOMPARE(EventDocs::timeless(writtenLine(pool.received().first(),
+                                                 m_dir.filePath(QStringLiteral("events.jsonl")))),
                  EventDocs::timeless(line + '\n'));
     }
-    MessageLog::setPluginEventSink(nullptr);
     kinds.removeDuplicates();
     QCOMPARE(kinds, (QStringList{"loadFailed", "retry", "refused", "alert", "renderer"}));
 }

@@ -4,6 +4,7 @@
 // Runs the built classroom host as a scripted run would: with the built
 // plugins, its event log and its log in a scratch folder, and a time limit.
 
+#include "groupedprocess.h"
 #include "keptfile.h"
 
 #include <QElapsedTimer>
@@ -45,7 +46,7 @@ inline Result run(const QStringList &arguments, const QHash<QString, QString> &e
     qRegisterMetaType<QProcess::ExitStatus>();
     Result result;
     QTemporaryDir dir;
-    QProcess process;
+    GroupedProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (auto it = environment.cbegin(); it != environment.cend(); ++it) {
         if (it.value().isEmpty())
@@ -69,10 +70,8 @@ inline Result run(const QStringList &arguments, const QHash<QString, QString> &e
     process.start();
     result.finished = finished.wait(timeoutMs + 20000);
     result.wallMs = wall.elapsed();
-    if (!result.finished) {
-        process.kill();
-        process.waitForFinished();
-    }
+    if (!result.finished)
+        process.endGroup();
     result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     result.stdErr = QString::fromLocal8Bit(process.readAllStandardError());
     result.log = QString::fromUtf8(readKeptFile(logFile));

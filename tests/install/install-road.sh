@@ -413,7 +413,8 @@ check_deb sdk "$sdk_package" no \
     $libdir/libextensionsystem.so $libdir/libOruUtils.so $libdir/libCommEngine.so \
     $libdir/libOruCoreEngine.so $libdir/libOruWidgets.so \
     $includedir/extensionsystem/pluginmanager.h $includedir/OruUtils/iclouddiskmgr.h \
-    $includedir/OruUtils/clouddisksignals.h $includedir/OruUtils/classroomhost_version.h \
+    $includedir/OruUtils/clouddisksignals.h $includedir/OruUtils/clouddiskevents.h \
+    $includedir/OruUtils/classroomhost_version.h \
     $includedir/OruUtils/classroomhost_paths.h \
     $includedir/CommEngine/model.h $includedir/OruCoreEngine/coreengine.h \
     $includedir/OruWidgets/oruwebview.h \
@@ -458,7 +459,9 @@ step "lintian"
 # or a hardening tag (what it cannot see is overridden in the package, with
 # the reason, from packaging/lintian/).
 lintian_tags=$source/packaging/lintian/lintian-tags
-lintian -I --pedantic "$work"/packages/*.deb "$work"/packages/*.ddeb >"$work/lintian.txt" 2>&1 || true
+# lintian leaves scratch files of its own in TMPDIR; they go with the work folder.
+mkdir -p "$work/lintian-tmp"
+TMPDIR=$work/lintian-tmp lintian -I --pedantic "$work"/packages/*.deb "$work"/packages/*.ddeb >"$work/lintian.txt" 2>&1 || true
 # Built with Debian's hardening flags.
 ! grep -q ' hardening-' "$work/lintian.txt" || fail "lintian reports hardening tags:"$'\n'"$(grep ' hardening-' "$work/lintian.txt")"
 ! grep -q '^E: ' "$work/lintian.txt" || fail "lintian reports errors:"$'\n'"$(grep '^E: ' "$work/lintian.txt")"

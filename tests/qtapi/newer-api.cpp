@@ -56,7 +56,10 @@ QPixmap shown(const QLabel *label)
     return label->pixmap(Qt::ReturnByValue); // newer: ReturnByValue
 }
 
+// Two newer names on one line, each marked there: the layout must keep them together.
+// clang-format off
 Qt::SplitBehavior behaviour(Qt::ReturnByValueConstant) // newer: SplitBehavior newer: ReturnByValueConstant
+// clang-format on
 {
     return Qt::KeepEmptyParts; // newer: KeepEmptyParts
 }

@@ -241,8 +241,7 @@ void Soak::createPanel()
         if (m_watchedViews.contains(view))
             continue;
         m_watchedViews.insert(view);
-        connect(view, &QObject::destroyed, this,
-                [this, view] { m_watchedViews.remove(view); });
+        connect(view, &QObject::destroyed, this, [this, view] { m_watchedViews.remove(view); });
         connect(view->page(), &QWebEnginePage::renderProcessTerminated, this,
                 [this] { ++m_renderersEnded; });
         // The page writes "soak <run> <sent> <bridged>" into its title now

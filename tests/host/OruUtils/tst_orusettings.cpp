@@ -18,6 +18,7 @@ private slots:
     void pathIsFixedOnceOpen();
     void messageBoxTitles_data();
     void messageBoxTitles();
+    void cleanupTestCase();
 
 private:
     QTemporaryDir m_dir;
@@ -103,6 +104,13 @@ void TestOruSettings::messageBoxTitles()
     QFETCH(int, icon);
     QFETCH(QString, title);
     QCOMPARE(OruUtils::getMessageBoxTitle(static_cast<QMessageBox::Icon>(icon)), title);
+}
+
+// What the tests changed is written while its folder is there: the settings
+// outlive the test object, and a write at exit would make the folder again.
+void TestOruSettings::cleanupTestCase()
+{
+    OruSettings::instance()->sync();
 }
 
 QTEST_GUILESS_MAIN(TestOruSettings)

@@ -133,9 +133,9 @@ void TestBoxIsNotAHang::refreshWhileBoxIsOpen()
     QTimer watcher;
     watcher.setInterval(100);
     connect(&watcher, &QTimer::timeout, this, [&]() {
-        QWidget *box = themedBox
-            ? static_cast<QWidget *>(m_panel->findChild<OruMessageBox *>())
-            : static_cast<QWidget *>(m_panel->findChild<QDialog *>(QStringLiteral("OruWebPageDialog")));
+        QWidget *box = themedBox ? static_cast<QWidget *>(m_panel->findChild<OruMessageBox *>())
+                                 : static_cast<QWidget *>(m_panel->findChild<QDialog *>(
+                                       QStringLiteral("OruWebPageDialog")));
         if (!box || !box->isVisible() || closed)
             return;
         if (!boxUp.isValid()) {

@@ -116,8 +116,7 @@ void TestBridgeAfterRestart::restartedPageHasItsBridge()
             tabs->setCurrentIndex(1);
             tabs->setCurrentIndex(0);
         }
-        QTRY_VERIFY_WITH_TIMEOUT(isLoaded(shown) &&
-                                     viewOf(shown)->page()->renderProcessPid() > 0 &&
+        QTRY_VERIFY_WITH_TIMEOUT(isLoaded(shown) && viewOf(shown)->page()->renderProcessPid() > 0 &&
                                      viewOf(shown)->page()->renderProcessPid() != renderer,
                                  30000);
         // A document that came up without it is loaded again.

@@ -1,3 +1,4 @@
+#include "clouddiskevents.h"
 #include "clouddisktesthelpers.h"
 #include "iclouddiskmgr.h"
 #include "iplugin.h"
@@ -284,14 +285,20 @@ void TestCloudDiskPlugin::initializePutsManagerIntoPool()
     QString error = QStringLiteral("untouched");
     QVERIFY(plugin()->initialize(arguments, &error));
     QCOMPARE(error, QStringLiteral("untouched"));
+    // The manager and the object the pages' failures reach the host through.
     const QList<QObject *> added = newPoolObjects(before);
-    QCOMPARE(added.size(), 1);
-    QObject *manager = added.first();
+    QCOMPARE(added.size(), 2);
+    QObject *events = added.first();
+    QObject *manager = added.last();
     QCOMPARE(manager->metaObject()->className(), "CloudDiskWidgetMgr");
     QVERIFY(qobject_cast<ICloudDiskMgr *>(manager));
     QVERIFY(!manager->parent());
     QCOMPARE(ExtensionSystem::PluginManager::getObject<ICloudDiskMgr>(),
              qobject_cast<ICloudDiskMgr *>(manager));
+    QVERIFY(qobject_cast<CloudDiskEvents *>(events));
+    QVERIFY(!events->parent());
+    QCOMPARE(ExtensionSystem::PluginManager::getObject<CloudDiskEvents>(),
+             qobject_cast<CloudDiskEvents *>(events));
 
     plugin()->extensionsInitialized();
     QCOMPARE(newPoolObjects(before), added);
@@ -301,6 +308,8 @@ void TestCloudDiskPlugin::shutdownRemovesAndDeletesManager()
 {
     QPointer<ICloudDiskMgr> manager = ExtensionSystem::PluginManager::getObject<ICloudDiskMgr>();
     QVERIFY(manager);
+    QPointer<CloudDiskEvents> events = ExtensionSystem::PluginManager::getObject<CloudDiskEvents>();
+    QVERIFY(events);
     QWidget host;
     QPointer<QWidget> panel = manager->createCloudDisk(&host);
     QVERIFY(panel);
@@ -308,11 +317,15 @@ void TestCloudDiskPlugin::shutdownRemovesAndDeletesManager()
     QCOMPARE(plugin()->aboutToShutdown(), ExtensionSystem::IPlugin::SynchronousShutdown);
     QVERIFY(!ExtensionSystem::PluginManager::allObjects().contains(manager.data()));
     QVERIFY(!ExtensionSystem::PluginManager::getObject<ICloudDiskMgr>());
+    QVERIFY(!ExtensionSystem::PluginManager::allObjects().contains(events.data()));
+    QVERIFY(!ExtensionSystem::PluginManager::getObject<CloudDiskEvents>());
     // Deleted later, not at once.
     QVERIFY(manager);
+    QVERIFY(events);
     QVERIFY(panel);
 
     QTRY_VERIFY(manager.isNull());
+    QTRY_VERIFY(events.isNull());
     QTRY_VERIFY(panel.isNull());
 }
 
@@ -322,13 +335,16 @@ void TestCloudDiskPlugin::deletingPluginLeavesManager()
     // The error text is never written, so the host may pass none.
     QVERIFY(plugin()->initialize(QStringList(), nullptr));
     const QList<QObject *> added = newPoolObjects(before);
-    QCOMPARE(added.size(), 1);
-    QPointer<QObject> manager = added.first();
+    QCOMPARE(added.size(), 2);
+    QPointer<QObject> events = added.first();
+    QPointer<QObject> manager = added.last();
 
     delete m_loader.instance();
     flushDeferredDeletes();
     QVERIFY(manager);
     QVERIFY(ExtensionSystem::PluginManager::allObjects().contains(manager.data()));
+    QVERIFY(events);
+    QVERIFY(ExtensionSystem::PluginManager::allObjects().contains(events.data()));
 
     // A fresh instance comes up once the old one is gone.
     QVERIFY(plugin());
@@ -336,6 +352,8 @@ void TestCloudDiskPlugin::deletingPluginLeavesManager()
 
     ExtensionSystem::PluginManager::removeObject(manager);
     delete manager.data();
+    ExtensionSystem::PluginManager::removeObject(events);
+    delete events.data();
 }
 
 void TestCloudDiskPlugin::imagesUnregisteredByUnloadingTheLibrary()

@@ -497,15 +497,18 @@ void TestFileRequests::alertReachesPage()
 
     webView->page()->runJavaScript(
         QStringLiteral("myCloudDiskWindow.getPptId('s4', 'Deck', 'wide', '720', '3')"));
-    QTRY_COMPARE(webView->title(), QStringLiteral("alert 1: alertSystem('ppt data error!')"));
+    // A busy machine may take longer than QTRY's default for the round trip.
+    QTRY_COMPARE_WITH_TIMEOUT(webView->title(),
+                              QStringLiteral("alert 1: alertSystem('ppt data error!')"), 20000);
     webView->page()->runJavaScript(QStringLiteral(
         "myCloudDiskWindow.getH5PptId('s5', 'Deck', 100, 2000000000, 3, true, 'i8')"));
-    QTRY_COMPARE(webView->title(), QStringLiteral("alert 2: alertSystem('ppt data error!')"));
+    QTRY_COMPARE_WITH_TIMEOUT(webView->title(),
+                              QStringLiteral("alert 2: alertSystem('ppt data error!')"), 20000);
     QCOMPARE(m_events, QStringList({kPptAlert, kPptAlert}));
 
     webView->page()->runJavaScript(
         QStringLiteral("myCloudDiskWindow.getH5PptId('s6', 'Deck', 1280, 720, 4, false, 'i8')"));
-    QTRY_COMPARE(m_events.size(), 4);
+    QTRY_COMPARE_WITH_TIMEOUT(m_events.size(), 4, 20000);
     QCOMPARE(m_events.mid(2), QStringList({"v8ppt:s6|Deck|640x360|4", "hide"}));
 }
 

@@ -250,7 +250,8 @@ void TestFramesAndServers::framesMoveTheTop()
     // The frame tries ten times a second; its refusals come at most once a
     // second each.
     const int seconds = int(watched.elapsed() / 1000) + 2;
-    QVERIFY2(refused.lines.size() <= 2 * seconds, qPrintable(refused.lines.join(QLatin1Char('\n'))));
+    QVERIFY2(refused.lines.size() <= 2 * seconds,
+             qPrintable(refused.lines.join(QLatin1Char('\n'))));
     if (how != QLatin1String("download") && frame != QLatin1String("srcdoc"))
         QVERIFY2(!refused.lines.isEmpty(), "the refusal is told");
     // Qt 6's engine asks the page's interceptor about a frame's download as
@@ -283,8 +284,8 @@ void TestFramesAndServers::hostLoadRedirects()
     else if (to == QLatin1String("foreign"))
         target = m_foreign->url(QStringLiteral("page-plain.html"));
     else if (to == QLatin1String("localhost"))
-        target = QUrl(QStringLiteral("http://localhost:%1/page-plain.html")
-                          .arg(m_foreign->serverPort()));
+        target = QUrl(
+            QStringLiteral("http://localhost:%1/page-plain.html").arg(m_foreign->serverPort()));
     else
         target = QUrl::fromLocalFile(QStringLiteral(TEST_DATA_DIR "/page-plain.html"));
     target.setQuery(QStringLiteral("redirected=1"));
@@ -353,8 +354,9 @@ void TestFramesAndServers::refusedCallsBoxes()
     QTRY_COMPARE_WITH_TIMEOUT(evaluate(m_view->page(), QStringLiteral("typeof myCloudDiskWindow")),
                               QVariant(QStringLiteral("object")), kLoadTimeoutMs);
     m_view->page()->runJavaScript(
-        QStringLiteral("for (var i = 0; i < %1; ++i) "
-                       "myCloudDiskWindow.getThirdPartyFile('id', 'name ' + i, 'app', 'file', 'bad');")
+        QStringLiteral(
+            "for (var i = 0; i < %1; ++i) "
+            "myCloudDiskWindow.getThirdPartyFile('id', 'name ' + i, 'app', 'file', 'bad');")
             .arg(calls));
     QTRY_COMPARE_WITH_TIMEOUT(refusals.lines.size(), calls, kLoadTimeoutMs);
     QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeModalWidget(), nullptr, kLoadTimeoutMs);

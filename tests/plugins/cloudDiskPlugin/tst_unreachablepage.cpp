@@ -94,6 +94,7 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
+    void cleanupTestCase();
 
     void noticeCoversFailedPage();
     void retriesWaitTheStatedPauses();
@@ -157,6 +158,13 @@ void TestUnreachablePage::init()
     m_port = m_server->serverPort();
     m_server->close();
     m_events.reset(new TestLog::LogLines(QString(), {QtWarningMsg}));
+}
+
+// What the tests stored is written while its folder is there: the settings
+// outlive the test object, and a write at exit would make the folder again.
+void TestUnreachablePage::cleanupTestCase()
+{
+    OruSettings::instance()->sync();
 }
 
 void TestUnreachablePage::cleanup()
