@@ -8,9 +8,9 @@
 // shown (with two views "Company CloudDisk", as in the host). Prints the page's
 // "bench-result" console lines to standard output and quits when a page's
 // title becomes "bench-done", printing "end-clock <ms since the epoch>" then;
-// the profile is a fresh one in memory, as the host's; with exit-when-loaded it prints "bench-loaded"
-// and quits after the work queued when every view had loaded, as the host
-// records its "quit".
+// the profile is a fresh one in memory, as the host's; with exit-when-loaded it prints
+// "bench-loaded" and quits after the work queued when every view had loaded, as the host records
+// its "quit".
 #include "barechannelobject.h"
 
 #include <QApplication>
@@ -106,10 +106,10 @@ int main(int argc, char **argv)
             // The point where the host, with nothing to write or paint,
             // would stop its end clock.
             const auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
-            std::printf("end-clock %.3f\n",
-                        double(std::chrono::duration_cast<std::chrono::microseconds>(sinceEpoch)
-                                   .count()) /
-                            1000);
+            std::printf(
+                "end-clock %.3f\n",
+                double(std::chrono::duration_cast<std::chrono::microseconds>(sinceEpoch).count()) /
+                    1000);
             std::fflush(stdout);
             QCoreApplication::quit();
         });

@@ -383,14 +383,13 @@ const QString kNone = QStringLiteral("—");
 
 // A row without a baseline of its own: the figure, the target and whether
 // it was met (an empty target reports only).
-void plainRow(const QString &name, const QString &ours, const QString &ratio,
-              const QString &target, const QString &shortName = QString(), bool met = true)
+void plainRow(const QString &name, const QString &ours, const QString &ratio, const QString &target,
+              const QString &shortName = QString(), bool met = true)
 {
-    const QString outcome = target.isEmpty() ? QStringLiteral("reported")
-                                             : (met ? QStringLiteral("met")
-                                                    : QStringLiteral("above target"));
-    printRow({name, ours, kNone, ratio, kNone, kNone, target.isEmpty() ? kNone : target,
-              outcome});
+    const QString outcome = target.isEmpty()
+        ? QStringLiteral("reported")
+        : (met ? QStringLiteral("met") : QStringLiteral("above target"));
+    printRow({name, ours, kNone, ratio, kNone, kNone, target.isEmpty() ? kNone : target, outcome});
     if (!target.isEmpty())
         verdict(shortName, met);
 }
@@ -402,8 +401,8 @@ void pairedRow(const QString &name, const QString &shortName, const Paired &pair
     const double ratio = paired.ratio();
     const bool met = ratio <= target;
     printRow({name, number(median(paired.ours), decimals) + QLatin1Char(' ') + unit,
-              number(median(paired.baseline), decimals) + QLatin1Char(' ') + unit,
-              number(ratio, 2), paired.spread(), paired.load(),
+              number(median(paired.baseline), decimals) + QLatin1Char(' ') + unit, number(ratio, 2),
+              paired.spread(), paired.load(),
               target > 0 ? QStringLiteral("≤ %1").arg(target, 0, 'f', 2) : kNone,
               target > 0 ? (met ? QStringLiteral("met") : QStringLiteral("above target"))
                          : QStringLiteral("reported")});
@@ -623,9 +622,9 @@ void printRoadRows(Table &table)
                   QStringLiteral("road %1").arg(calls),
                   table.figures[QStringLiteral("road%1").arg(calls)], QStringLiteral("ms"), 1.10);
     }
-    pairedRow(QStringLiteral("Request road while the pages load (%1 getPdfFile)")
-                  .arg(kLoadingRoadCalls),
-              QString(), table.figures[QStringLiteral("road-loading")], QStringLiteral("ms"), 0);
+    pairedRow(
+        QStringLiteral("Request road while the pages load (%1 getPdfFile)").arg(kLoadingRoadCalls),
+        QString(), table.figures[QStringLiteral("road-loading")], QStringLiteral("ms"), 0);
 }
 
 void printPayloadRows(Table &table)

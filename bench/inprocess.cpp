@@ -177,7 +177,8 @@ Usage usageNow()
     usage.hostCpu = cpuSeconds(QCoreApplication::applicationPid());
     for (qint64 pid : RenderProcess::ourRenderers()) {
         usage.rendererCpu += cpuSeconds(pid);
-        usage.rendererKiB += std::max<qint64>(0, ProcessStatus::fieldKiB("VmRSS", QString::number(pid)));
+        usage.rendererKiB += std::max<qint64>(
+            0, ProcessStatus::fieldKiB("VmRSS", QString::number(pid)));
         ++usage.renderers;
     }
     return usage;

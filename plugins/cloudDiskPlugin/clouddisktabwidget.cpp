@@ -164,8 +164,7 @@ CloudDiskTabWidget::CloudDiskTabWidget(QWidget *parent)
     m_hiddenDiscardTimer->setObjectName(QStringLiteral("hiddenDiscard"));
     m_hiddenDiscardTimer->setSingleShot(true);
     m_hiddenDiscardTimer->setInterval(hiddenDiscardMs());
-    connect(m_hiddenDiscardTimer, &QTimer::timeout, this,
-            &CloudDiskTabWidget::discardHiddenPages);
+    connect(m_hiddenDiscardTimer, &QTimer::timeout, this, &CloudDiskTabWidget::discardHiddenPages);
 }
 
 void CloudDiskTabWidget::startPageLoads()

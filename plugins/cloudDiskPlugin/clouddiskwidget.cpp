@@ -78,11 +78,11 @@ CloudDiskWidget::CloudDiskWidget(QWidget *parent)
     , m_retries(nullptr)
     , m_watch(nullptr)
     , m_folderListEmpty(false)
+    , m_loadsHeld(false)
+    , m_discarded(false)
     , m_ownLoadPending(false)
     , m_reloadedByTimeOut(false)
     , m_refreshPending(false)
-    , m_loadsHeld(false)
-    , m_discarded(false)
 {
     setAttribute(Qt::WA_TranslucentBackground, true);
 
@@ -211,8 +211,9 @@ bool CloudDiskWidget::discardPage()
     // spinner, with a fresh address, as a new panel's page comes.
     stopWaiting();
     m_webView->resetLoadedFinishedFlag();
-    qCCloudDiskEvent("renderer", {{QStringLiteral("action"), QStringLiteral("discarded")},
-                                  {QStringLiteral("why"), QStringLiteral("hidden")}});
+    qCCloudDiskEvent("renderer",
+                     {{QStringLiteral("action"), QStringLiteral("discarded")},
+                      {QStringLiteral("why"), QStringLiteral("hidden")}});
     return true;
 #else
     return false;

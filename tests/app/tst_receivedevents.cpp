@@ -147,10 +147,10 @@ void TestReceivedEvents::signalLinesAmongTextLines()
     model.append(QStringLiteral("12:00:01"), image);
     model.append(QString(), hide);
     model.flush();
-    const QJsonObject deckEvent{{QStringLiteral("event"), QStringLiteral("signal")},
-                                {QStringLiteral("name"), QStringLiteral("pptShowWindowRequested")},
-                                {QStringLiteral("args"), QJsonArray{QStringLiteral("p\"1"),
-                                                                    QJsonArray{640, 360}, 12}}};
+    const QJsonObject deckEvent{
+        {QStringLiteral("event"), QStringLiteral("signal")},
+        {QStringLiteral("name"), QStringLiteral("pptShowWindowRequested")},
+        {QStringLiteral("args"), QJsonArray{QStringLiteral("p\"1"), QJsonArray{640, 360}, 12}}};
     const QJsonObject imageEvent{{QStringLiteral("event"), QStringLiteral("signal")},
                                  {QStringLiteral("name"), QStringLiteral("imageShowRequested")},
                                  {QStringLiteral("args"), QJsonArray{data.text}}};

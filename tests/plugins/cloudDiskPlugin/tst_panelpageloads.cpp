@@ -95,7 +95,7 @@ void TestPanelPageLoads::initTestCase()
     QVERIFY(m_settingsDir.isValid());
     OruSettings::setFilePath(m_settingsDir.filePath(QStringLiteral("settings.ini")));
     OruSettings::instance()->setSetting(QStringLiteral("Courseware/ClouddiskPolicy"),
-                                      QStringLiteral("AlwaysStay"));
+                                        QStringLiteral("AlwaysStay"));
 }
 
 void TestPanelPageLoads::init()
@@ -229,8 +229,7 @@ void TestPanelPageLoads::hiddenPanelDiscardsAndComesBack()
     panel->show();
     QCOMPARE(requestedTypes(requests), QList<int>{5});
     OruWebView *shown = views.first();
-    WaitingSpinnerWidget *spinner =
-        shown->parentWidget()->findChild<WaitingSpinnerWidget *>();
+    WaitingSpinnerWidget *spinner = shown->parentWidget()->findChild<WaitingSpinnerWidget *>();
     QVERIFY(spinner->isSpinning());
     QTRY_VERIFY_WITH_TIMEOUT(shown->isLoadedFinished(), kLoadTimeoutMs);
     QTRY_COMPARE_WITH_TIMEOUT(shown->title(), QStringLiteral("bridge ready"), kLoadTimeoutMs);
@@ -267,8 +266,7 @@ void TestPanelPageLoads::shortHideKeepsPages()
     QVERIFY(!discard->isActive());
     for (OruWebView *view : views) {
         QVERIFY(view->isLoadedFinished());
-        QCOMPARE(int(view->page()->lifecycleState()),
-                 int(QWebEnginePage::LifecycleState::Active));
+        QCOMPARE(int(view->page()->lifecycleState()), int(QWebEnginePage::LifecycleState::Active));
     }
 }
 
