@@ -382,8 +382,15 @@ void TestUnreachableNotice::textsStandOut()
     QVERIFY(shown);
     QVERIFY(shown->isVisible());
     if (state == QLatin1String("hover")) {
-        QTest::mouseMove(shown, shown->rect().center());
-        QTRY_VERIFY(shown->underMouse());
+        // The suite's windows share one X display: another test's window may
+        // lie over this one where the pointer goes. Raise it and move again.
+        for (int tries = 0; tries < 20 && !shown->underMouse(); ++tries) {
+            m_page->window()->raise();
+            QTest::mouseMove(shown, QPoint(1, 1));
+            QTest::mouseMove(shown, shown->rect().center());
+            QTest::qWait(50);
+        }
+        QVERIFY(shown->underMouse());
     } else if (state == QLatin1String("disabled"))
         shown->setEnabled(false);
 
