@@ -131,8 +131,10 @@ void TestKeptLog::keeperEndingEarlyLosesNoLine()
         KeptLog log;
         log.start(fd, kKeeper);
         QVERIFY(log.isKept());
-        const QList<pid_t> keepers = ownKeepers();
-        QCOMPARE(keepers.size(), 1);
+        // The keeper bears its own name only once its exec is done, which a
+        // busy machine may take a while to get to.
+        QList<pid_t> keepers;
+        QTRY_VERIFY_WITH_TIMEOUT((keepers = ownKeepers()).size() == 1, 20000);
         for (int i = 0; i < 100; ++i)
             QVERIFY(log.append(keptLogLine(i)));
         QCOMPARE(::kill(keepers.first(), SIGKILL), 0);
