@@ -30,6 +30,16 @@ const char kResourceWatchName[] = "ClassroomHostResourceWatch";
 // At most this many failed files of one document are told.
 const int kMaxResourceFailures = 50;
 
+// How many of the views still there pass the test.
+template<typename Test>
+int countViews(const QList<QPointer<OruWebView>> &views, Test test)
+{
+    int count = 0;
+    for (const QPointer<OruWebView> &view : views)
+        count += view && test(view.data()) ? 1 : 0;
+    return count;
+}
+
 // Watches, in a world of the host's own that the page's script cannot reach,
 // for the scripts, style sheets and images of the document that fail to
 // load. Only the engine's own error events count (a page can dispatch an
@@ -121,37 +131,22 @@ QWidget *PanelHost::panel() const
 
 bool PanelHost::allPagesLoaded() const
 {
-    if (m_views.isEmpty())
-        return false;
-    for (const QPointer<OruWebView> &view : m_views) {
-        if (view && !view->isLoadedFinished())
-            return false;
-    }
-    return true;
+    return !m_views.isEmpty() && pagesNotLoaded() == 0;
 }
 
 int PanelHost::pageCount() const
 {
-    int count = 0;
-    for (const QPointer<OruWebView> &view : m_views)
-        count += view ? 1 : 0;
-    return count;
+    return countViews(m_views, [](const OruWebView *) { return true; });
 }
 
 int PanelHost::pagesNotLoaded() const
 {
-    int count = 0;
-    for (const QPointer<OruWebView> &view : m_views)
-        count += view && !view->isLoadedFinished() ? 1 : 0;
-    return count;
+    return countViews(m_views, [](const OruWebView *view) { return !view->isLoadedFinished(); });
 }
 
 int PanelHost::pagesLoading() const
 {
-    int count = 0;
-    for (const QPointer<OruWebView> &view : m_loading)
-        count += view ? 1 : 0;
-    return count;
+    return countViews(m_loading, [](const OruWebView *) { return true; });
 }
 
 void PanelHost::open()
