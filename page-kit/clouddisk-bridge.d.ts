@@ -166,6 +166,19 @@ export interface CloudDiskPageEventLine extends CloudDiskEventLineBase {
   disk: CloudDiskType;
 }
 
+/**
+ * A request the cloud disk manager passed on to the host: the signal's name
+ * and its arguments (texts as strings, integers as numbers, sizes as
+ * [width, height]).
+ */
+export interface CloudDiskSignalLine extends CloudDiskEventLineBase {
+  event: 'signal';
+  args: Array<string | number | [number, number]>;
+  name: string;
+  /** The tab whose page asked; absent when no page did (the panel's close button). */
+  disk?: CloudDiskType;
+}
+
 export interface CloudDiskLoadFailedLine extends CloudDiskPageEventLine {
   event: 'loadFailed';
   url: string;

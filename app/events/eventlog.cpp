@@ -205,7 +205,7 @@ void EventLog::record(const QJsonObject &event)
         emit summarized(EventSummary::summary(event));
 }
 
-void EventLog::recordSignal(const char *name, std::initializer_list<Arg> args)
+void EventLog::recordSignal(const char *name, std::initializer_list<Arg> args, int disk)
 {
     if (m_closed)
         return;
@@ -223,6 +223,10 @@ void EventLog::recordSignal(const char *name, std::initializer_list<Arg> args)
         m_line += "],\"name\":\"";
         m_line += name;
         m_line += '"';
+        if (disk != 0) {
+            m_line += ",\"disk\":";
+            JsonWriter::appendInt(m_line, disk);
+        }
         appendWhenAndWhere(QJsonObject());
         m_line += "}\n";
         writeLine();
@@ -232,9 +236,12 @@ void EventLog::recordSignal(const char *name, std::initializer_list<Arg> args)
         QJsonArray values;
         for (const Arg &arg : args)
             values.append(arg.toJson());
-        emit recorded({{QStringLiteral("event"), QStringLiteral("signal")},
-                       {QStringLiteral("name"), QLatin1String(name)},
-                       {QStringLiteral("args"), values}});
+        QJsonObject event{{QStringLiteral("event"), QStringLiteral("signal")},
+                          {QStringLiteral("name"), QLatin1String(name)},
+                          {QStringLiteral("args"), values}};
+        if (disk != 0)
+            event.insert(QStringLiteral("disk"), disk);
+        emit recorded(event);
     }
     static const QMetaMethod shownSignal = QMetaMethod::fromSignal(&EventLog::signalShown);
     if (isSignalConnected(shownSignal)) {

@@ -72,8 +72,9 @@ public:
     // milliseconds since the start.
     void record(const QJsonObject &event);
     // A manager signal, {"event":"signal","args":[...],"name":name}, written
-    // straight from its arguments.
-    void recordSignal(const char *name, std::initializer_list<Arg> args);
+    // straight from its arguments, with "disk" when a page sent it (disk is
+    // not 0).
+    void recordSignal(const char *name, std::initializer_list<Arg> args, int disk = 0);
     // The last record; nothing is written after it.
     void recordQuit(const QString &reason);
     // Waits until the file holds every line, then tells whether one could

@@ -2,8 +2,10 @@
 // recorded in the event log.
 #include "managersignals.h"
 
+#include "clouddiskevents.h"
 #include "clouddisksignals.h"
 #include "iclouddiskmgr.h"
+#include "pluginmanager.h"
 
 #include <QMetaMethod>
 
@@ -14,8 +16,12 @@ ManagerSignals::ManagerSignals(QObject *parent)
 bool ManagerSignals::connectTo(const ICloudDiskMgr *manager, QString *error)
 {
     QStringList missing;
-    if (CloudDiskSignals::connectManager(manager, this, Qt::AutoConnection, &missing))
+    if (CloudDiskSignals::connectManager(manager, this, Qt::AutoConnection, &missing)) {
+        // The plugin's event object beside the manager tells which tab sent
+        // the request being delivered.
+        m_disks = ExtensionSystem::PluginManager::getObject<CloudDiskEvents>();
         return true;
+    }
     *error = QStringLiteral("the cloud disk manager (%1) cannot be connected: %2")
                  .arg(QLatin1String(manager ? manager->metaObject()->className() : "none"),
                       missing.join(QStringLiteral(", ")));
@@ -32,7 +38,7 @@ void ManagerSignals::setEventLog(EventLog *log)
 void ManagerSignals::report(const char *name, std::initializer_list<EventLog::Arg> args)
 {
     if (m_log)
-        m_log->recordSignal(name, args);
+        m_log->recordSignal(name, args, m_disks ? m_disks->signalDisk() : 0);
     static const QMetaMethod receivedSignal = QMetaMethod::fromSignal(&ManagerSignals::received);
     if (isSignalConnected(receivedSignal)) {
         QVariantList values;

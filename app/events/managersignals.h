@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QVariantList>
 
+class CloudDiskEvents;
 class ICloudDiskMgr;
 
 // Receives the cloud disk manager's thirteen signals. The host knows the
@@ -25,7 +26,8 @@ public:
     explicit ManagerSignals(QObject *parent = nullptr);
 
     // Connects every signal; on failure names the missing ones in error and
-    // connects nothing.
+    // connects nothing. A signal's line names the tab that sent it when the
+    // plugin's CloudDiskEvents is in the pool.
     bool connectTo(const ICloudDiskMgr *manager, QString *error);
 
     // Where every signal is recorded, straight from its arguments; none
@@ -64,6 +66,7 @@ private:
     void report(const char *name, std::initializer_list<EventLog::Arg> args);
 
     QPointer<EventLog> m_log;
+    QPointer<const CloudDiskEvents> m_disks;
 };
 
 #endif // MANAGERSIGNALS_H

@@ -16,3 +16,23 @@ void CloudDiskEvents::report(const QString &kind, const QJsonObject &fields)
 {
     emit pageEvent(kind, fields);
 }
+
+int CloudDiskEvents::signalDisk() const
+{
+    return m_signalDepth > 0 && m_signalDepth <= kMaxSignalDepth
+        ? m_signalDisks[m_signalDepth - 1]
+        : 0;
+}
+
+void CloudDiskEvents::enterSignal(int disk)
+{
+    if (m_signalDepth < kMaxSignalDepth)
+        m_signalDisks[m_signalDepth] = disk;
+    ++m_signalDepth;
+}
+
+void CloudDiskEvents::leaveSignal()
+{
+    if (m_signalDepth > 0)
+        --m_signalDepth;
+}

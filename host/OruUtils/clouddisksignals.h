@@ -62,6 +62,8 @@ bool closePolicyFromName(const QString &name, ClosePolicy *policy);
 // A receiver with a slot for each of the manager's signals that does nothing.
 // A host overrides the ones it handles (override checks the argument types at
 // compile time) and connects it with CloudDiskSignals::connectManager().
+// Which tab's page sent the signal a slot is handling: signalDisk() of the
+// plugin's CloudDiskEvents (clouddiskevents.h); sender() is the manager.
 class CloudDiskSignalReceiver : public QObject
 {
     Q_OBJECT

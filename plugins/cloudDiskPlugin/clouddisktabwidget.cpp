@@ -7,6 +7,8 @@
 #include "model.h"
 #include "movable.h"
 #include "orusettings.h"
+#include "pagesignalrelay.h"
+#include "pluginmanager.h"
 
 #include <QBrush>
 #include <QColor>
@@ -145,8 +147,10 @@ CloudDiskTabWidget::CloudDiskTabWidget(QWidget *parent)
     m_closeBtn->show();
     m_closeBtn->raise();
     m_closeBtn->setStyleSheet(QLatin1String(kCloseBtnStyle));
-    // Hiding is the host's business: the panel only asks for it.
-    connect(m_closeBtn, &QPushButton::clicked, this, &CloudDiskTabWidget::hideCloudDisk);
+    // Hiding is the host's business: the panel only asks for it, from no
+    // page (even while a page's request is being delivered).
+    relayWithDisk(m_closeBtn, &QPushButton::clicked, this, &CloudDiskTabWidget::hideCloudDisk,
+                  ExtensionSystem::PluginManager::getObject<CloudDiskEvents>(), [] { return 0; });
 
     connect(OruEngine::CoreEngine::instance(), &OruEngine::CoreEngine::signalRefreshCloudDisk, this,
             &CloudDiskTabWidget::refreshCloudDisk);
@@ -369,27 +373,35 @@ void CloudDiskTabWidget::initTabs()
 
 void CloudDiskTabWidget::relayPageSignals(CloudDiskWidget *page)
 {
-    connect(page, &CloudDiskWidget::pptShowRequested, this, &CloudDiskTabWidget::pptShowRequested);
-    connect(page, &CloudDiskWidget::h5PptShowRequested, this,
-            &CloudDiskTabWidget::h5PptShowRequested);
-    connect(page, &CloudDiskWidget::pptV8ShowRequested, this,
-            &CloudDiskTabWidget::pptV8ShowRequested);
-    connect(page, &CloudDiskWidget::videoShowRequested, this,
-            &CloudDiskTabWidget::videoShowRequested);
-    connect(page, &CloudDiskWidget::audioShowRequested, this,
-            &CloudDiskTabWidget::audioShowRequested);
-    connect(page, &CloudDiskWidget::pdfShowRequested, this, &CloudDiskTabWidget::pdfShowRequested);
-    connect(page, &CloudDiskWidget::textShowRequested, this,
-            &CloudDiskTabWidget::textShowRequested);
-    connect(page, &CloudDiskWidget::thirdPartyShowRequested, this,
-            &CloudDiskTabWidget::thirdPartyShowRequested);
-    connect(page, &CloudDiskWidget::edurlShowRequested, this,
-            &CloudDiskTabWidget::edurlShowRequested);
-    connect(page, &CloudDiskWidget::edbPathChanged, this, &CloudDiskTabWidget::edbPathChanged);
-    connect(page, &CloudDiskWidget::edtShowRequested, this, &CloudDiskTabWidget::edtShowRequested);
-    connect(page, &CloudDiskWidget::imageShowRequested, this,
-            &CloudDiskTabWidget::imageShowRequested);
-    connect(page, &CloudDiskWidget::hideCloudDisk, this, &CloudDiskTabWidget::hideCloudDisk);
+    // Each request says which tab sent it on its way to the host.
+    CloudDiskEvents *events = ExtensionSystem::PluginManager::getObject<CloudDiskEvents>();
+    const auto diskOf = [page] { return int(page->cloudDiskType()); };
+    relayWithDisk(page, &CloudDiskWidget::pptShowRequested, this,
+                  &CloudDiskTabWidget::pptShowRequested, events, diskOf);
+    relayWithDisk(page, &CloudDiskWidget::h5PptShowRequested, this,
+                  &CloudDiskTabWidget::h5PptShowRequested, events, diskOf);
+    relayWithDisk(page, &CloudDiskWidget::pptV8ShowRequested, this,
+                  &CloudDiskTabWidget::pptV8ShowRequested, events, diskOf);
+    relayWithDisk(page, &CloudDiskWidget::videoShowRequested, this,
+                  &CloudDiskTabWidget::videoShowRequested, events, diskOf);
+    relayWithDisk(page, &CloudDiskWidget::audioShowRequested, this,
+                  &CloudDiskTabWidget::audioShowRequested, events, diskOf);
+    relayWithDisk(page, &CloudDiskWidget::pdfShowRequested, this,
+                  &CloudDiskTabWidget::pdfShowRequested, events, diskOf);
+    relayWithDisk(page, &CloudDiskWidget::textShowRequested, this,
+                  &CloudDiskTabWidget::textShowRequested, events, diskOf);
+    relayWithDisk(page, &CloudDiskWidget::thirdPartyShowRequested, this,
+                  &CloudDiskTabWidget::thirdPartyShowRequested, events, diskOf);
+    relayWithDisk(page, &CloudDiskWidget::edurlShowRequested, this,
+                  &CloudDiskTabWidget::edurlShowRequested, events, diskOf);
+    relayWithDisk(page, &CloudDiskWidget::edbPathChanged, this,
+                  &CloudDiskTabWidget::edbPathChanged, events, diskOf);
+    relayWithDisk(page, &CloudDiskWidget::edtShowRequested, this,
+                  &CloudDiskTabWidget::edtShowRequested, events, diskOf);
+    relayWithDisk(page, &CloudDiskWidget::imageShowRequested, this,
+                  &CloudDiskTabWidget::imageShowRequested, events, diskOf);
+    relayWithDisk(page, &CloudDiskWidget::hideCloudDisk, this, &CloudDiskTabWidget::hideCloudDisk,
+                  events, diskOf);
 }
 
 QString CloudDiskTabWidget::tabTitle(CLOUD_DISK_TYPE type) const

@@ -7,6 +7,7 @@
 #include "testhttpserver.h"
 
 #include <QElapsedTimer>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTcpServer>
@@ -56,8 +57,8 @@ QString dump(const Run &run)
 // The kinds a page causes, which say which tab they came from.
 bool causedByAPage(const QString &kind)
 {
-    static const QStringList kinds{"console", "refused",        "alert",    "loadFailed",
-                                   "retry",   "resourceFailed", "renderer", "pageUrl"};
+    static const QStringList kinds{"console",        "refused",  "alert",   "loadFailed", "retry",
+                                   "resourceFailed", "renderer", "pageUrl", "signal"};
     return kinds.contains(kind);
 }
 
@@ -128,13 +129,21 @@ void TestEventOrigin::timeAndDiskComeLast()
                     {QStringLiteral("a"), 1},
                     {QStringLiteral("z"), 2}});
         log.recordSignal("hideCloudDisk", {});
+        const QString id = QStringLiteral("f4");
+        log.recordSignal("edtShowRequested", {id}, 4);
     }
     QFile file(fileName);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = file.readAll().split('\n');
-    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines.size(), 4);
     QCOMPARE(EventDocs::orderedKeys(lines.at(0)), (QStringList{"event", "a", "z", "disk", "ms"}));
+    // A signal no page sent has no disk; one a page sent has its tab's.
     QCOMPARE(EventDocs::orderedKeys(lines.at(1)), (QStringList{"event", "args", "name", "ms"}));
+    QCOMPARE(EventDocs::orderedKeys(lines.at(2)),
+             (QStringList{"event", "args", "name", "disk", "ms"}));
+    QVERIFY2(lines.at(2).startsWith(
+                 "{\"event\":\"signal\",\"args\":[\"f4\"],\"name\":\"edtShowRequested\",\"disk\":4,"),
+             lines.at(2).constData());
     // The event's own "ms" is not the time: the log's clock is.
     const QJsonObject first = QJsonDocument::fromJson(lines.at(0)).object();
     QVERIFY(first.value(QStringLiteral("ms")).toDouble() < 60000);
@@ -152,9 +161,28 @@ void TestEventOrigin::everyLineOfARunSaysWhenAndWhence()
     if (QTest::currentTestFailed())
         return;
     // Each tab's page is told apart in every kind it caused.
-    for (const char *kind : {"pageUrl", "console", "refused", "alert"})
+    for (const char *kind : {"pageUrl", "console", "refused", "alert", "signal"})
         QVERIFY2(disks.value(QLatin1String(kind)) == (QSet<int>{4, 5}),
                  qPrintable(QStringLiteral("%1\n%2").arg(QLatin1String(kind), dump(run))));
+    // Each tab's request names its own tab: the page puts its disk into the
+    // file's id ("f4", "f5"), and the close policy's hide follows it.
+    QStringList requests;
+    for (const QByteArray &line : run.lines) {
+        const QJsonObject event = QJsonDocument::fromJson(line).object();
+        if (EventDocs::kindOf(line) != QLatin1String("signal"))
+            continue;
+        const QString name = event.value(QStringLiteral("name")).toString();
+        const int disk = event.value(QStringLiteral("disk")).toInt();
+        if (name == QLatin1String("pdfShowRequested")) {
+            QCOMPARE(event.value(QStringLiteral("args")).toArray().at(0).toString(),
+                     QStringLiteral("f%1").arg(disk));
+        }
+        requests << QStringLiteral("%1 %2").arg(name).arg(disk);
+    }
+    requests.sort();
+    QCOMPARE(requests,
+             (QStringList{"hideCloudDisk 4", "hideCloudDisk 5", "pdfShowRequested 4",
+                          "pdfShowRequested 5"}));
     // The host's lines and the requests' lines are there, with a time too.
     for (const char *kind : {"plugin", "panel", "signal", "quit"}) {
         bool seen = false;

@@ -1,3 +1,4 @@
+#include "clouddiskevents.h"
 #include "clouddisksignals.h"
 #include "clouddisktesthelpers.h"
 #include "coreengine.h"
@@ -9,6 +10,7 @@
 #include <QLoggingCategory>
 #include <QMetaMethod>
 #include <QPointer>
+#include <QPushButton>
 #include <QScopedPointer>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -17,6 +19,7 @@
 #include <QWidget>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -46,6 +49,40 @@ QList<QWidget *> pagesOf(QWidget *panel)
     return pages;
 }
 
+// Reads, as a host's receiver would, the disk the plugin's event object tells
+// while each of the manager's signals reaches it.
+class DiskReader : public QObject
+{
+    Q_OBJECT
+public:
+    DiskReader(const QObject *manager, const CloudDiskEvents *events)
+        : m_events(events)
+    {
+        for (const char *signature : CloudDiskSignals::kSignatures) {
+            const QByteArray code = QByteArray::number(QSIGNAL_CODE) + signature;
+            connect(manager, code.constData(), this, SLOT(read()));
+        }
+    }
+
+    QList<int> disks;
+    // Run once, inside the next signal, after its disk is read.
+    std::function<void()> inside;
+
+public slots:
+    void read()
+    {
+        disks << m_events->signalDisk();
+        if (inside) {
+            const std::function<void()> once = inside;
+            inside = nullptr;
+            once();
+        }
+    }
+
+private:
+    const CloudDiskEvents *m_events;
+};
+
 } // namespace
 
 class TestCloudDiskWidgetMgr : public QObject
@@ -62,6 +99,9 @@ private slots:
     void createTwiceKeepsFirstPanel();
     void pageRequestArrivesOnceUnderManagerName_data();
     void pageRequestArrivesOnceUnderManagerName();
+    void requestInsideARequestNamesItsOwnTab_data();
+    void requestInsideARequestNamesItsOwnTab();
+    void panelDroppedDuringARequest();
     void destroyDropsPanelAtOnce();
     void switchCloudDiskSelectsTab();
     void shutdownDeletesManagerBeforeItsPanel();
@@ -70,6 +110,7 @@ private:
     QTemporaryDir m_settingsDir;
     QScopedPointer<ExtensionSystem::PluginManager> m_pluginManager;
     ICloudDiskMgr *m_manager = nullptr;
+    CloudDiskEvents *m_events = nullptr;
 };
 
 void TestCloudDiskWidgetMgr::initTestCase()
@@ -90,6 +131,8 @@ void TestCloudDiskWidgetMgr::initTestCase()
     m_manager = ExtensionSystem::PluginManager::getObject<ICloudDiskMgr>();
     QVERIFY(m_manager);
     QCOMPARE(m_manager->metaObject()->className(), "CloudDiskWidgetMgr");
+    m_events = ExtensionSystem::PluginManager::getObject<CloudDiskEvents>();
+    QVERIFY(m_events);
 }
 
 void TestCloudDiskWidgetMgr::init()
@@ -214,9 +257,14 @@ void TestCloudDiskWidgetMgr::pageRequestArrivesOnceUnderManagerName()
 
     QWidget first;
     QWidget second;
+    QSignalSpy addresses(OruEngine::CoreEngine::instance(),
+                         &OruEngine::CoreEngine::cloudDiskPageUrlRequested);
     QWidget *panel = m_manager->createCloudDisk(&first);
-    // A repeated create must not add a second relay.
+    // The pages ask for their addresses in the order of their tabs.
+    const QList<int> tabDisks = requestedTypes(addresses);
+    // A repeated create must not add a second relay, and loads the pages again.
     QCOMPARE(m_manager->createCloudDisk(&second), panel);
+    DiskReader reader(m_manager, m_events);
 
     std::vector<std::unique_ptr<QSignalSpy>> spies;
     int expected = -1;
@@ -231,17 +279,109 @@ void TestCloudDiskWidgetMgr::pageRequestArrivesOnceUnderManagerName()
 
     const QList<QWidget *> pages = pagesOf(panel);
     QCOMPARE(pages.size(), 2);
-    for (QWidget *page : pages) {
+    QCOMPARE(tabDisks.size(), 2);
+    QVERIFY(tabDisks.at(0) != tabDisks.at(1));
+    for (int i = 0; i < pages.size(); ++i) {
         for (auto &spy : spies)
             spy->clear();
-        QVERIFY(emitSignal(page, pageSignal, args));
+        reader.disks.clear();
+        QVERIFY(emitSignal(pages.at(i), pageSignal, args));
         int total = 0;
         for (auto &spy : spies)
             total += spy->count();
         QCOMPARE(total, 1);
         QCOMPARE(spies[expected]->count(), 1);
         QCOMPARE(spies[expected]->at(0), args);
+        // The receiver is told which tab sent it, and only while it is delivered.
+        QCOMPARE(reader.disks, QList<int>{tabDisks.at(i)});
+        QCOMPARE(m_events->signalDisk(), 0);
     }
+
+    m_manager->destroyCloudDisk();
+    flushDeferredDeletes();
+}
+
+void TestCloudDiskWidgetMgr::requestInsideARequestNamesItsOwnTab_data()
+{
+    QTest::addColumn<int>("innerFrom"); // the tab whose page asks, or -1: the close button
+    QTest::newRow("the other tab") << 1;
+    QTest::newRow("the same tab") << 0;
+    QTest::newRow("the close button") << -1;
+}
+
+// A host's slot may run an event loop (a dialog) during which another request
+// arrives: each names its own tab, and the first one's comes back after it.
+void TestCloudDiskWidgetMgr::requestInsideARequestNamesItsOwnTab()
+{
+    QFETCH(int, innerFrom);
+    QWidget host;
+    QSignalSpy addresses(OruEngine::CoreEngine::instance(),
+                         &OruEngine::CoreEngine::cloudDiskPageUrlRequested);
+    QWidget *panel = m_manager->createCloudDisk(&host);
+    const QList<int> tabDisks = requestedTypes(addresses);
+    const QList<QWidget *> pages = pagesOf(panel);
+    QCOMPARE(pages.size(), 2);
+    QCOMPARE(tabDisks.size(), 2);
+    auto *closeButton = panel->findChild<QPushButton *>(QStringLiteral("closeBtn"));
+    QVERIFY(closeButton);
+
+    DiskReader first(m_manager, m_events);
+    DiskReader later(m_manager, m_events);
+    const QVariantList pdf{QStringLiteral("f1"), QStringLiteral("p.pdf"),
+                           QStringLiteral("http://h/p.pdf")};
+    first.inside = [&] {
+        if (innerFrom < 0)
+            closeButton->click();
+        else
+            emitSignal(pages.at(innerFrom), "pdfShowRequested(QString,QString,QString)", pdf);
+    };
+    QVERIFY(emitSignal(pages.at(0), "edtShowRequested(QString)",
+                       QVariantList{QStringLiteral("http://h/e.edt")}));
+    const int inner = innerFrom < 0 ? 0 : tabDisks.at(innerFrom);
+    // The first reader: the outer request, then the inner one it let in.
+    QCOMPARE(first.disks, (QList<int>{tabDisks.at(0), inner}));
+    // The later one: the inner request (delivered while the outer one was at
+    // the first reader), then the outer one again.
+    QCOMPARE(later.disks, (QList<int>{inner, tabDisks.at(0)}));
+    QCOMPARE(m_events->signalDisk(), 0);
+
+    // On its own the close button names no tab.
+    first.disks.clear();
+    closeButton->click();
+    QCOMPARE(first.disks, QList<int>{0});
+
+    m_manager->destroyCloudDisk();
+    flushDeferredDeletes();
+}
+
+// The host drops the panel (and with it its tabs) while one of its requests
+// is delivered, and makes a fresh one: no request is told with a gone tab's
+// disk.
+void TestCloudDiskWidgetMgr::panelDroppedDuringARequest()
+{
+    QWidget host;
+    QSignalSpy addresses(OruEngine::CoreEngine::instance(),
+                         &OruEngine::CoreEngine::cloudDiskPageUrlRequested);
+    QPointer<QWidget> panel = m_manager->createCloudDisk(&host);
+    const QList<int> tabDisks = requestedTypes(addresses);
+    QCOMPARE(tabDisks.size(), 2);
+    DiskReader first(m_manager, m_events);
+    DiskReader later(m_manager, m_events);
+    first.inside = [this] { m_manager->destroyCloudDisk(); };
+    QVERIFY(emitSignal(pagesOf(panel).at(1), "hideCloudDisk()", QVariantList()));
+    QCOMPARE(first.disks, QList<int>{tabDisks.at(1)});
+    QCOMPARE(later.disks, QList<int>{tabDisks.at(1)});
+    flushDeferredDeletes();
+    QVERIFY(panel.isNull());
+    QCOMPARE(m_events->signalDisk(), 0);
+
+    addresses.clear();
+    QWidget *fresh = m_manager->createCloudDisk(&host);
+    QCOMPARE(requestedTypes(addresses), tabDisks);
+    first.disks.clear();
+    fresh->findChild<QPushButton *>(QStringLiteral("closeBtn"))->click();
+    QVERIFY(emitSignal(pagesOf(fresh).at(0), "hideCloudDisk()", QVariantList()));
+    QCOMPARE(first.disks, (QList<int>{0, tabDisks.at(0)}));
 
     m_manager->destroyCloudDisk();
     flushDeferredDeletes();
