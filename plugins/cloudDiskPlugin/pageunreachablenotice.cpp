@@ -44,8 +44,11 @@ struct KnownError
 };
 
 // The failures a school network brings, in the words the details line uses.
+// A connection that could not be made (refused, or failed) reads "cannot be
+// reached"; one the server broke off or left without an answer, and
+// silence, read "does not answer".
 const KnownError kKnownErrors[] = {
-    {"ERR_CONNECTION_REFUSED", Failure::NoAnswer,
+    {"ERR_CONNECTION_REFUSED", Failure::Unreachable,
      QT_TRANSLATE_NOOP("PageUnreachableNotice", "the server refused the connection")},
     {"ERR_CONNECTION_RESET", Failure::NoAnswer,
      QT_TRANSLATE_NOOP("PageUnreachableNotice", "the connection was broken off")},
@@ -53,7 +56,7 @@ const KnownError kKnownErrors[] = {
      QT_TRANSLATE_NOOP("PageUnreachableNotice", "the server closed the connection")},
     {"ERR_CONNECTION_ABORTED", Failure::NoAnswer,
      QT_TRANSLATE_NOOP("PageUnreachableNotice", "the connection was broken off")},
-    {"ERR_CONNECTION_FAILED", Failure::NoAnswer,
+    {"ERR_CONNECTION_FAILED", Failure::Unreachable,
      QT_TRANSLATE_NOOP("PageUnreachableNotice", "the connection failed")},
     {"ERR_EMPTY_RESPONSE", Failure::NoAnswer,
      QT_TRANSLATE_NOOP("PageUnreachableNotice", "the server sent no answer")},

@@ -37,6 +37,7 @@ const SourceText kSourceTexts[] = {
     {"CloudDiskWidget", "Cannot open image file in double teacher master classroom."},
     {"CloudDiskWidget", "Cannot open edb file in double teacher master classroom."},
     {"PageUnreachableNotice", "The school's cloud disk does not answer"},
+    {"PageUnreachableNotice", "The school's cloud disk cannot be reached"},
     {"PageUnreachableNotice", "Trying again now…"},
     {"PageUnreachableNotice", "Details: %1 (%2)"},
     {"PageUnreachableNotice", "the server refused the connection"},
@@ -211,8 +212,8 @@ void TestTranslatedTexts::shownTexts_data()
         << EdbInfoBox << QStringList{"<Cannot open edb file in double teacher master classroom.>"};
     QTest::newRow("unreachable page notice")
         << UnreachableNotice
-        << QStringList{"<The school's cloud disk does not answer>",
-                       "<The school's cloud disk does not answer>",
+        << QStringList{"<The school's cloud disk cannot be reached>",
+                       "<The school's cloud disk cannot be reached>",
                        "<Trying again now…>",
                        "<Details: <the server refused the connection> (ERR_CONNECTION_REFUSED)>",
                        "<No connection>",

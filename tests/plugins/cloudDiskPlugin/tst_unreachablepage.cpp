@@ -216,7 +216,7 @@ void TestUnreachablePage::noticeCoversFailedPage()
     QPushButton *retry = notice->findChild<QPushButton *>(QStringLiteral("noticeRetry"));
     QVERIFY(title && message && error && icon && retry);
     QCOMPARE(title->text(), QStringLiteral("Company CloudDisk"));
-    const QString said = QStringLiteral("The school's cloud disk does not answer");
+    const QString said = QStringLiteral("The school's cloud disk cannot be reached");
     const QString details = QStringLiteral(
         "Details: the server refused the connection (ERR_CONNECTION_REFUSED)");
     QCOMPARE(message->text(), said);
@@ -489,11 +489,11 @@ void TestUnreachablePage::noticeInChinese()
     QCOMPARE(notice->findChild<QLabel *>(QStringLiteral("noticeTitle"))->text(),
              QString::fromUtf8("机构云盘"));
     QCOMPARE(notice->findChild<QLabel *>(QStringLiteral("noticeMessage"))->text(),
-             QString::fromUtf8("学校的云盘没有响应"));
+             QString::fromUtf8("无法连接学校的云盘"));
     QPushButton *retry = notice->findChild<QPushButton *>(QStringLiteral("noticeRetry"));
     QCOMPARE(retry->text(), QString::fromUtf8("重试"));
     QCOMPARE(accessibleName(retry), QString::fromUtf8("重试"));
-    QCOMPARE(accessibleName(notice), QString::fromUtf8("学校的云盘没有响应"));
+    QCOMPARE(accessibleName(notice), QString::fromUtf8("无法连接学校的云盘"));
     QCOMPARE(accessibleName(notice->findChild<QLabel *>(QStringLiteral("noticeIcon"))),
              QString::fromUtf8("无网络连接"));
     // The engine's code stays as it is, after the words for it.
