@@ -19,9 +19,8 @@ void CloudDiskEvents::report(const QString &kind, const QJsonObject &fields)
 
 int CloudDiskEvents::signalDisk() const
 {
-    return m_signalDepth > 0 && m_signalDepth <= kMaxSignalDepth
-        ? m_signalDisks[m_signalDepth - 1]
-        : 0;
+    return m_signalDepth > 0 && m_signalDepth <= kMaxSignalDepth ? m_signalDisks[m_signalDepth - 1]
+                                                                 : 0;
 }
 
 void CloudDiskEvents::enterSignal(int disk)

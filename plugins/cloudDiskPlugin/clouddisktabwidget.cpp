@@ -375,7 +375,9 @@ void CloudDiskTabWidget::relayPageSignals(CloudDiskWidget *page)
 {
     // Each request says which tab sent it on its way to the host.
     CloudDiskEvents *events = ExtensionSystem::PluginManager::getObject<CloudDiskEvents>();
-    const auto diskOf = [page] { return int(page->cloudDiskType()); };
+    const auto diskOf = [page] {
+        return int(page->cloudDiskType());
+    };
     relayWithDisk(page, &CloudDiskWidget::pptShowRequested, this,
                   &CloudDiskTabWidget::pptShowRequested, events, diskOf);
     relayWithDisk(page, &CloudDiskWidget::h5PptShowRequested, this,
@@ -394,8 +396,8 @@ void CloudDiskTabWidget::relayPageSignals(CloudDiskWidget *page)
                   &CloudDiskTabWidget::thirdPartyShowRequested, events, diskOf);
     relayWithDisk(page, &CloudDiskWidget::edurlShowRequested, this,
                   &CloudDiskTabWidget::edurlShowRequested, events, diskOf);
-    relayWithDisk(page, &CloudDiskWidget::edbPathChanged, this,
-                  &CloudDiskTabWidget::edbPathChanged, events, diskOf);
+    relayWithDisk(page, &CloudDiskWidget::edbPathChanged, this, &CloudDiskTabWidget::edbPathChanged,
+                  events, diskOf);
     relayWithDisk(page, &CloudDiskWidget::edtShowRequested, this,
                   &CloudDiskTabWidget::edtShowRequested, events, diskOf);
     relayWithDisk(page, &CloudDiskWidget::imageShowRequested, this,

@@ -14,8 +14,7 @@
 // two more calls of the source's signal, made before and after the relay
 // because Qt calls a signal's connections in the order they were made.
 // Without an event object only the relay is made.
-template <typename Source, typename Signal, typename Target, typename TargetSignal,
-          typename DiskOf>
+template<typename Source, typename Signal, typename Target, typename TargetSignal, typename DiskOf>
 void relayWithDisk(Source *source, Signal signal, Target *target, TargetSignal targetSignal,
                    CloudDiskEvents *events, DiskOf diskOf)
 {

@@ -141,9 +141,10 @@ void TestEventOrigin::timeAndDiskComeLast()
     QCOMPARE(EventDocs::orderedKeys(lines.at(1)), (QStringList{"event", "args", "name", "ms"}));
     QCOMPARE(EventDocs::orderedKeys(lines.at(2)),
              (QStringList{"event", "args", "name", "disk", "ms"}));
-    QVERIFY2(lines.at(2).startsWith(
-                 "{\"event\":\"signal\",\"args\":[\"f4\"],\"name\":\"edtShowRequested\",\"disk\":4,"),
-             lines.at(2).constData());
+    QVERIFY2(
+        lines.at(2).startsWith(
+            "{\"event\":\"signal\",\"args\":[\"f4\"],\"name\":\"edtShowRequested\",\"disk\":4,"),
+        lines.at(2).constData());
     // The event's own "ms" is not the time: the log's clock is.
     const QJsonObject first = QJsonDocument::fromJson(lines.at(0)).object();
     QVERIFY(first.value(QStringLiteral("ms")).toDouble() < 60000);

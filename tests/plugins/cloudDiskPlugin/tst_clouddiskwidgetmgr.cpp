@@ -367,7 +367,9 @@ void TestCloudDiskWidgetMgr::panelDroppedDuringARequest()
     QCOMPARE(tabDisks.size(), 2);
     DiskReader first(m_manager, m_events);
     DiskReader later(m_manager, m_events);
-    first.inside = [this] { m_manager->destroyCloudDisk(); };
+    first.inside = [this] {
+        m_manager->destroyCloudDisk();
+    };
     QVERIFY(emitSignal(pagesOf(panel).at(1), "hideCloudDisk()", QVariantList()));
     QCOMPARE(first.disks, QList<int>{tabDisks.at(1)});
     QCOMPARE(later.disks, QList<int>{tabDisks.at(1)});

@@ -172,11 +172,11 @@ void TestUnreachableNotice::saysWhatHappened_data()
                              << "The school's cloud disk cannot be reached"
                              << "Details: the server refused the connection "
                                 "(ERR_CONNECTION_REFUSED)";
-    QTest::newRow("connection failed") << "en"
-                                       << "net::ERR_CONNECTION_FAILED" << 0
-                                       << "The school's cloud disk cannot be reached"
-                                       << "Details: the connection failed "
-                                          "(ERR_CONNECTION_FAILED)";
+    QTest::newRow("connection failed")
+        << "en"
+        << "net::ERR_CONNECTION_FAILED" << 0 << "The school's cloud disk cannot be reached"
+        << "Details: the connection failed "
+           "(ERR_CONNECTION_FAILED)";
     // A server that was reached but broke off, or gave no answer, or silence.
     QTest::newRow("reset") << "en"
                            << "net::ERR_CONNECTION_RESET" << 0
@@ -229,10 +229,11 @@ void TestUnreachableNotice::saysWhatHappened_data()
                                 << QString::fromUtf8("无法连接学校的云盘")
                                 << QString::fromUtf8(
                                        "详细信息：服务器拒绝了连接（ERR_CONNECTION_REFUSED）");
-    QTest::newRow("zh timed out")
-        << "zh_CN"
-        << "net::ERR_CONNECTION_TIMED_OUT" << 0 << QString::fromUtf8("学校的云盘没有响应")
-        << QString::fromUtf8("详细信息：服务器响应超时（ERR_CONNECTION_TIMED_OUT）");
+    QTest::newRow("zh timed out") << "zh_CN"
+                                  << "net::ERR_CONNECTION_TIMED_OUT" << 0
+                                  << QString::fromUtf8("学校的云盘没有响应")
+                                  << QString::fromUtf8(
+                                         "详细信息：服务器响应超时（ERR_CONNECTION_TIMED_OUT）");
     QTest::newRow("zh unknown name")
         << "zh_CN"
         << "net::ERR_NAME_NOT_RESOLVED" << 0 << QString::fromUtf8("无法连接学校的云盘")
