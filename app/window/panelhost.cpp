@@ -5,6 +5,7 @@
 #include "eventlog.h"
 #include "hostlogging.h"
 #include "iclouddiskmgr.h"
+#include "orupagelines.h"
 #include "oruwebpage.h"
 #include "oruwebview.h"
 
@@ -236,11 +237,15 @@ void PanelHost::watchPages()
                         collectResourceFailures(view);
                         return;
                     }
-                    QJsonObject event{{QStringLiteral("event"), QStringLiteral("console")},
-                                      {QStringLiteral("message"), message.left(kConsoleChars)},
-                                      {QStringLiteral("level"), level},
-                                      {QStringLiteral("line"), lineNumber},
-                                      {QStringLiteral("source"), sourceId.left(kConsoleChars)}};
+                    // JSON escapes only the C0 controls; the C1 and bidi
+                    // ones would reach a terminal or turn a line round.
+                    QJsonObject event{
+                        {QStringLiteral("event"), QStringLiteral("console")},
+                        {QStringLiteral("message"),
+                         OruPageText::loggable(message.left(kConsoleChars))},
+                        {QStringLiteral("level"), level},
+                        {QStringLiteral("line"), lineNumber},
+                        {QStringLiteral("source"), OruPageText::loggable(sourceId.left(kConsoleChars))}};
                     if (const int disk = diskOf(view))
                         event.insert(QStringLiteral("disk"), disk);
                     // A page may log megabytes a line; the log keeps the start
