@@ -65,8 +65,9 @@ bool OruWebPage::handOff(const QUrl &url, const char *openingLine)
         int leftOut = 0;
         if (!m_lines.take("hand-off", &leftOut))
             return false;
-        qCInfo(lcWebView).noquote() << "dropped a link," << why << ":"
-                                    << OruPageText::loggable(url) + OruPageLines::leftOutNote(leftOut);
+        qCInfo(lcWebView).noquote()
+            << "dropped a link," << why << ":"
+            << OruPageText::loggable(url) + OruPageLines::leftOutNote(leftOut);
         return false;
     }
     qCInfo(lcWebView) << openingLine << url.toDisplayString();

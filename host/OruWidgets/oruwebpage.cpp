@@ -251,7 +251,8 @@ void OruWebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level,
             qCInfo(lcWebView).noquote()
                 << "refused a call of" << chars << "characters to the published objects,"
                 << "longer than the bound of"
-                << QString::number(OruBridgeBound::maxCallChars) + OruPageLines::leftOutNote(leftOut);
+                << QString::number(OruBridgeBound::maxCallChars) +
+                    OruPageLines::leftOutNote(leftOut);
         emit bridgeCallRefused(chars);
         return;
     }

@@ -127,10 +127,11 @@ bool isInMasterClassroom()
 
 void CloudDiskWidget::refuseLongCall(qint64 chars)
 {
-    qCCloudDiskEvent("refused", cloudDiskPageEvent({{QStringLiteral("reason"),
-                                                     QLatin1String(kLongCallRefused)},
-                                                    {QStringLiteral("size"), double(chars)}},
-                                                   int(m_cloudDiskType)));
+    qCCloudDiskEvent(
+        "refused",
+        cloudDiskPageEvent({{QStringLiteral("reason"), QLatin1String(kLongCallRefused)},
+                            {QStringLiteral("size"), double(chars)}},
+                           int(m_cloudDiskType)));
 }
 
 bool CloudDiskWidget::showRefusalBox(QMessageBox::Icon icon, const QString &text)

@@ -418,8 +418,7 @@ QList<qint64> refusedSizes(const QStringList &lines)
     QList<qint64> sizes;
     for (const QString &line : lines) {
         const int at = line.indexOf(QLatin1Char('{'));
-        const QJsonObject event =
-            QJsonDocument::fromJson(line.mid(at).toUtf8()).object();
+        const QJsonObject event = QJsonDocument::fromJson(line.mid(at).toUtf8()).object();
         if (event.contains(QLatin1String("size")))
             sizes << qint64(event.value(QLatin1String("size")).toDouble());
     }
@@ -471,10 +470,12 @@ void TestCloudWebBridge::textsOverTheBoundAreRefused()
     QCOMPARE(entries, 0);
     QCOMPARE(shown.count(), 0);
     QCOMPARE(refusals.lines.size(), 1);
-    QCOMPARE(refusedSizes(refusals.lines), QList<qint64>{qint64(idLength) + nameLength + urlLength});
-    const QJsonObject event = QJsonDocument::fromJson(
-        refusals.lines.first().mid(refusals.lines.first().indexOf(QLatin1Char('{'))).toUtf8())
-                                  .object();
+    QCOMPARE(refusedSizes(refusals.lines),
+             QList<qint64>{qint64(idLength) + nameLength + urlLength});
+    const QJsonObject event =
+        QJsonDocument::fromJson(
+            refusals.lines.first().mid(refusals.lines.first().indexOf(QLatin1Char('{'))).toUtf8())
+            .object();
     QCOMPARE(event.value(QLatin1String("reason")).toString(),
              QStringLiteral("longer than the bound on one call"));
     QCOMPARE(event.value(QLatin1String("disk")).toInt(), int(MY_CLOUD_DISK));
