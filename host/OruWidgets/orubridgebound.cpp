@@ -22,6 +22,7 @@ const char refusalMark[] = "\x01oru-bridge-call-refused:";
 // Reflect or console learns nothing of the engine's send.
 const char guardSource[] = R"JS(
 (function () {
+    'use strict';
     var bound = %1;
     var mark = '%2';
     var define = Object.defineProperty;
