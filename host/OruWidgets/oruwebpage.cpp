@@ -28,6 +28,7 @@ bool isAboutUrl(const QUrl &url)
 
 const int OruWebPage::userMoveWindowMs;
 const int OruWebPage::blankReturnMs;
+const quint32 OruWebPage::idleChannelWorld;
 
 OruWebPage::OruWebPage(QObject *parent)
     : OruWebPage(QWebEngineProfile::defaultProfile(), parent)
@@ -42,9 +43,9 @@ OruWebPage::OruWebPage(QWebEngineProfile *profile, QObject *parent)
     connect(this, &QWebEnginePage::loadFinished, this, [this](bool ok) {
         m_guard->topLoadFinished();
 #if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
-        // Qt 6's engine crashes when the channel is taken from a document
-        // that the engine put at about:blank by itself; such a document has
-        // no script of its own and is brought back (onUrlChanged()).
+        // A document that Qt 6's engine put at about:blank by itself has no
+        // script of its own and is brought back (onUrlChanged()); the
+        // bridge stays as it is until then.
         if (isAboutUrl(url()))
             return;
 #endif
@@ -130,10 +131,24 @@ void OruWebPage::updateBridgeAccess(const QUrl &mainFrameUrl)
 {
     // Only documents of the home origin may talk to the published objects;
     // the channel is taken away before a foreign document is created.
-    QWebChannel *wanted = m_bridgeChannel && isHomeOrigin(mainFrameUrl) ? m_bridgeChannel.data()
-                                                                        : nullptr;
-    if (webChannel() != wanted)
-        setWebChannel(wanted);
+    if (m_bridgeChannel && isHomeOrigin(mainFrameUrl)) {
+        if (webChannel() != m_bridgeChannel)
+            setWebChannel(m_bridgeChannel);
+        return;
+    }
+    // A page that never had a channel has no document that could speak to
+    // one. Once it has had one, it is never left without: a document that
+    // still holds the transport and sends its first message after the page
+    // had no channel any more ends Qt 6's engine (SIGSEGV), and the message
+    // of a document made just before the channel went can arrive after. The
+    // bridge gives way to an empty channel in a world no script of the page
+    // runs in: such a message reaches no object, and new documents of the
+    // page see no transport.
+    if (!webChannel() || webChannel() == m_idleChannel)
+        return;
+    if (!m_idleChannel)
+        m_idleChannel = new QWebChannel(this);
+    setWebChannel(m_idleChannel, idleChannelWorld);
 }
 
 void OruWebPage::loadFromHost(const QUrl &url)

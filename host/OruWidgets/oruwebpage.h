@@ -8,6 +8,7 @@
 #include <QString>
 #include <QUrl>
 #include <QWebEnginePage>
+#include <QWebEngineScript>
 
 class OruTopDocumentGuard;
 class QDialog;
@@ -81,6 +82,10 @@ public:
     // A document brought back from about:blank that moves there again within
     // this time stays there, so that such a page starts no round of loads.
     static const int blankReturnMs = 5000;
+    // The script world of the empty channel that stands in for the bridge
+    // while the page shows a document that may not reach it (see
+    // updateBridgeAccess()); none of the page's scripts run there.
+    static const quint32 idleChannelWorld = QWebEngineScript::UserWorld + 1;
 
     explicit OruWebPage(QObject *parent = nullptr);
     // A page of the given profile (its cache, cookies and storage).
@@ -97,7 +102,8 @@ public:
     bool isHomeOrigin(const QUrl &url) const;
 
     // The channel of the published objects. The page attaches it only while
-    // its main frame shows a document of the home origin.
+    // its main frame shows a document of the home origin; after that,
+    // webChannel() is an empty channel of the page's own.
     void setBridgeChannel(QWebChannel *channel);
     QWebChannel *bridgeChannel() const;
 
@@ -196,6 +202,8 @@ private:
     OpenLinkPolicy m_policy = OpenInView;
     QUrl m_homeUrl;
     QPointer<QWebChannel> m_bridgeChannel;
+    // Stands in for the bridge once it was given and taken away again.
+    QWebChannel *m_idleChannel = nullptr;
     OruTopDocumentGuard *m_guard;
     // Cuts the page's repeated lines (hand-offs dropped) to one a second.
     OruPageLines m_lines;

@@ -10,8 +10,10 @@
 #include <QScopedPointer>
 #include <QSignalSpy>
 #include <QTest>
-#include <QWebEngineProfile>
+#include <QUrlQuery>
 #include <QWebChannel>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
 
 #include <memory>
 
@@ -64,6 +66,8 @@ const int loadTimeout = 20000;
 // A wave of 50 window requests can take the engine half a minute on a busy
 // machine (Qt 6 more so); only a script that never returns should fail.
 const int waveTimeout = 120000;
+// Time given to anything that should not happen before the test says it did not.
+const int quietMs = 1000;
 
 const QStringList desktopSchemes = {QStringLiteral("http"), QStringLiteral("https"),
                                     QStringLiteral("file"), QStringLiteral("ftp")};
@@ -85,6 +89,8 @@ private slots:
     void engineFailuresAreReported();
     void crossOriginFrameCannotReachBridge();
     void foreignMainFrameCannotReachBridge();
+    void documentSpeaksAfterBridgeWent_data();
+    void documentSpeaksAfterBridgeWent();
     void navigationDecision_data();
     void navigationDecision();
     void foreignLinksGoToDesktop_data();
@@ -301,11 +307,98 @@ void TestOruWebView::foreignMainFrameCannotReachBridge()
     QCOMPARE(m_view->url(), probe);
     QVERIFY2(m_view->title() != QLatin1String("reached"), qPrintable(m_view->title()));
     QVERIFY(!m_bridge->hasPrefix(QStringLiteral("intruder:")));
-    QCOMPARE(m_view->page()->webChannel(), nullptr);
+    // The page's channel is no longer the bridge's.
+    QVERIFY(m_view->webPage()->bridgeChannel());
+    QVERIFY(m_view->page()->webChannel() != m_view->webPage()->bridgeChannel());
 
     // Back at home the bridge is there again.
     m_view->page()->runJavaScript(QStringLiteral("history.back();"));
     QTRY_VERIFY_WITH_TIMEOUT(m_bridge->has(QStringLiteral("ready:object,object")), loadTimeout);
+}
+
+void TestOruWebView::documentSpeaksAfterBridgeWent_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("reaches");
+
+    // The document speaks while it has the bridge: its message reaches the
+    // published object.
+    QTest::newRow("while it has the bridge") << QStringLiteral("stays") << true;
+    // The host takes the bridge from the page (as a view that goes while the
+    // page's box is open does), then the document speaks for the first time.
+    QTest::newRow("after the host took the bridge") << QStringLiteral("taken") << false;
+    // The document leaves for another origin, as the page's policy lets it,
+    // and speaks for the first time as it goes.
+    QTest::newRow("as it leaves for another origin") << QStringLiteral("leaves") << false;
+}
+
+void TestOruWebView::documentSpeaksAfterBridgeWent()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, reaches);
+
+    // A page of the host's own with the bridge, without the view's script:
+    // its document holds the channel's transport and says nothing to it
+    // until asked. Qt 6's engine ended the process when such a document's
+    // first message came after the page had been left without a channel.
+    QWebEngineView view;
+    auto *page = new OruWebPage(&view);
+    view.setPage(page);
+    auto *channel = new QWebChannel(&view);
+    auto *bridge = new TestBridge(nullptr, &view);
+    channel->registerObject(QStringLiteral("testBridge"), bridge);
+    page->setBridgeChannel(channel);
+    view.resize(400, 300);
+    view.show();
+
+    const QUrl elsewhere = m_foreign->url(QStringLiteral("links.html"));
+    QUrl address = m_home->url(QStringLiteral("late-speaker.html"));
+    QUrlQuery query;
+    query.addQueryItem(
+        QStringLiteral("method"),
+        QString::number(TestBridge::staticMetaObject.indexOfMethod("record(QString,QString)")));
+    query.addQueryItem(QStringLiteral("leave"), elsewhere.toString());
+    address.setQuery(query);
+    page->loadFromHost(address);
+    QTRY_COMPARE_WITH_TIMEOUT(view.title(), QStringLiteral("holding"), loadTimeout);
+    QCOMPARE(page->webChannel(), channel);
+
+    auto run = [page](const QString &script) {
+        auto answer = std::make_shared<QVariant>();
+        auto answered = std::make_shared<bool>(false);
+        page->runJavaScript(script, [answer, answered](const QVariant &result) {
+            *answer = result;
+            *answered = true;
+        });
+        return [answer, answered] {
+            return *answered ? answer->toString() : QString();
+        };
+    };
+    QString expected = QStringLiteral("late:now");
+    if (how == QLatin1String("leaves")) {
+        expected = QStringLiteral("late:leaving");
+        QSignalSpy finished(page, &QWebEnginePage::loadFinished);
+        const auto left = run(QStringLiteral("leave()"));
+        QTRY_COMPARE_WITH_TIMEOUT(left(), QStringLiteral("leaving"), loadTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(page->url(), elsewhere, loadTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), loadTimeout);
+    } else {
+        if (how == QLatin1String("taken"))
+            page->setBridgeChannel(nullptr);
+        const auto spoken = run(QStringLiteral("speak('now')"));
+        QTRY_COMPARE_WITH_TIMEOUT(spoken(), QStringLiteral("sent"), loadTimeout);
+    }
+
+    if (reaches) {
+        QTRY_COMPARE_WITH_TIMEOUT(bridge->events, QStringList{expected}, loadTimeout);
+        return;
+    }
+    QTest::qWait(quietMs);
+    QCOMPARE(bridge->events, QStringList{});
+    QVERIFY(page->webChannel() != channel);
+    // The page still answers: the host has not gone with the message.
+    const auto alive = run(QStringLiteral("'still ' + 'here'"));
+    QTRY_COMPARE_WITH_TIMEOUT(alive(), QStringLiteral("still here"), loadTimeout);
 }
 
 void TestOruWebView::navigationDecision_data()

@@ -497,6 +497,9 @@ void TestFrameSafety::hostLoadsAboutBlank()
     TestLog::LogLines refused(QStringLiteral("refused a move of the top document"));
     loadPage(m_home->url(QStringLiteral("page-plain.html")),
              [](const QString &title) { return !title.isEmpty(); });
+    // The title comes before the page's load ends; that end must not be
+    // taken for the end of the host's load below.
+    QTRY_VERIFY_WITH_TIMEOUT(m_view->isLoadedFinished(), kLoadTimeoutMs);
     QSignalSpy finished(m_view->page(), &QWebEnginePage::loadFinished);
     m_view->loadHtml(QStringLiteral("about:blank"));
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, kLoadTimeoutMs);
