@@ -290,6 +290,9 @@ void TestFileRequests::requests()
     // A case's refusal gets a box of its own when the host has loaded the
     // page afresh: a new page has no run of boxes behind it.
     const bool boxed = !immediate.filter(QStringLiteral("box:")).isEmpty();
+    // The view still tells of the load before until the engine has started
+    // the new one, which a busy machine can put off past the next cases.
+    QSignalSpy loadsEnded(view(), &QWebEngineView::loadFinished);
     if (boxed)
         m_widget->reloadClouddisk();
     call(slot, args);
@@ -311,7 +314,7 @@ void TestFileRequests::requests()
     }
     // The page's load is over before the next test looks at the page.
     if (boxed)
-        QTRY_VERIFY_WITH_TIMEOUT(view()->isLoadedFinished(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!loadsEnded.isEmpty() && view()->isLoadedFinished(), 20000);
 }
 
 void TestFileRequests::slides_data()
@@ -491,8 +494,12 @@ void TestFileRequests::alertReachesPage()
     webView->page()->runJavaScript(QStringLiteral("document.title = 'replaced'; 1"),
                                    [&renamed](const QVariant &) { renamed = true; });
     QTRY_VERIFY_WITH_TIMEOUT(renamed, 20000);
-    webView->loadHtml(
-        QUrl::fromLocalFile(QStringLiteral(TEST_DATA_DIR "/requests-page.html")).toString());
+    // Nor may a document of a load asked for before: the call below would go
+    // to a document about to be replaced.
+    const QUrl page = QUrl::fromLocalFile(QStringLiteral(TEST_DATA_DIR "/requests-page.html"));
+    QSignalSpy loadsEnded(webView, &QWebEngineView::loadFinished);
+    webView->loadHtml(page.toString());
+    QTRY_VERIFY_WITH_TIMEOUT(!loadsEnded.isEmpty() && webView->url() == page, 20000);
     QTRY_COMPARE_WITH_TIMEOUT(webView->title(), QStringLiteral("bridge ready"), 20000);
 
     webView->page()->runJavaScript(

@@ -5,18 +5,9 @@
 // cannot replace the top document without one.
 #include "testdesktop.h"
 #include "testlog.h"
-#include "testhttpserver.h"
-#include "clouddiskpagetest.h"
-#include "clouddisktesthelpers.h"
-#include "testlog.h"
-#include "clouddiskwidget.h"
-#include "orusettings.h"
-#include "orudesktophandoffs.h"
-#include "oruwebview.h"
+#include "twooriginpages.h"
 
-#include <QDesktopServices>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QUrlQuery>
 #include <QtTest>
 
@@ -25,23 +16,11 @@
 using namespace CloudDiskPageTest;
 
 namespace {
-const int kLoadTimeoutMs = 20000;
 // Time given to anything that should not happen before the test says it did not.
 const int kQuietMs = 1000;
-const char *const kHandOffSchemes[] = {"http", "https"};
-
-// The host's one hand-off to the desktop.
-class HandOff : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl &url) { urls << url; }
-};
 } // namespace
 
-class TestFrameSafety : public QObject
+class TestFrameSafety : public QObject, private TwoOriginPages
 {
     Q_OBJECT
 private slots:
@@ -75,28 +54,13 @@ private:
                   const QString &href, int count, bool once) const;
     void loadActor(const QString &frame, const QString &how, const QString &when,
                    const QString &href, int count, const QString &until, bool once = false);
-    void loadPage(const QUrl &page, const std::function<bool(const QString &)> &until);
     void clickInView();
     QStringList launchedOutsideHandOff() const;
-
-    QTemporaryDir m_dir;
-    TestHttp::LocalHttpServer *m_home = nullptr;
-    TestHttp::LocalHttpServer *m_foreign = nullptr;
-    HandOff m_handOff;
-    CloudDiskWidget *m_widget = nullptr;
-    OruWebView *m_view = nullptr;
 };
 
 void TestFrameSafety::initTestCase()
 {
-    QVERIFY(m_dir.isValid());
-    OruSettings::setFilePath(m_dir.filePath(QStringLiteral("settings.ini")));
-    m_home = new TestHttp::LocalHttpServer(QStringLiteral(TEST_DATA_DIR), this);
-    m_foreign = new TestHttp::LocalHttpServer(QStringLiteral(TEST_DATA_DIR), this);
-    QVERIFY(m_home->start());
-    QVERIFY(m_foreign->start());
-    for (const char *scheme : kHandOffSchemes)
-        QDesktopServices::setUrlHandler(QLatin1String(scheme), &m_handOff, "open");
+    QVERIFY(startOrigins(this));
 
     // Whatever reaches the desktop past the hand-off starts xdg-open.
     QVERIFY(TestDesktop::installRecordingOpener(m_dir.path(), QStringLiteral("launched.txt")));
@@ -104,24 +68,18 @@ void TestFrameSafety::initTestCase()
 
 void TestFrameSafety::cleanupTestCase()
 {
-    for (const char *scheme : kHandOffSchemes)
-        QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
+    stopHandOff();
 }
 
 void TestFrameSafety::init()
 {
-    // Each case starts with no hand-off behind it.
-    OruDesktopHandOffs::forApplication()->forget();
-    m_handOff.urls.clear();
+    forgetHandOffs();
     QFile::remove(m_dir.filePath(QStringLiteral("launched.txt")));
 }
 
 void TestFrameSafety::cleanup()
 {
-    delete m_widget;
-    m_widget = nullptr;
-    m_view = nullptr;
-    CloudDiskObjects::flushDeferredDeletes();
+    dropWidget();
 }
 
 QUrl TestFrameSafety::actorUrl(const QString &frame, const QString &how, const QString &when,
@@ -147,19 +105,6 @@ void TestFrameSafety::loadActor(const QString &frame, const QString &how, const 
 {
     loadPage(actorUrl(frame, how, when, href, count, once),
              [until](const QString &title) { return title == until; });
-}
-
-void TestFrameSafety::loadPage(const QUrl &page, const std::function<bool(const QString &)> &until)
-{
-    resetHost(page.toString(QUrl::FullyEncoded));
-    m_widget = new CloudDiskWidget(nullptr);
-    m_widget->resize(640, 480);
-    m_widget->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_widget));
-    m_view = m_widget->findChild<OruWebView *>();
-    QVERIFY(m_view);
-    m_widget->setCloudDiskType(CLOUD_DISK_TYPE(4));
-    QTRY_VERIFY2_WITH_TIMEOUT(until(m_view->title()), qPrintable(m_view->title()), kLoadTimeoutMs);
 }
 
 void TestFrameSafety::clickInView()
@@ -247,10 +192,10 @@ void TestFrameSafety::whatReachesTheDesktop()
         clickInView();
 
     if (handed) {
-        QTRY_COMPARE_WITH_TIMEOUT(m_handOff.urls, QList<QUrl>{QUrl(href)}, kLoadTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(m_handOff->links, QList<QUrl>{QUrl(href)}, kLoadTimeoutMs);
     } else {
         QTest::qWait(kQuietMs);
-        QCOMPARE(m_handOff.urls, QList<QUrl>{});
+        QCOMPARE(m_handOff->links, QList<QUrl>{});
     }
     QCOMPARE(launchedOutsideHandOff(), QStringList{});
 }
@@ -281,10 +226,10 @@ void TestFrameSafety::burstOfWindows()
         clickInView();
         QTRY_VERIFY_WITH_TIMEOUT(m_view->title().startsWith(QLatin1String("opened ")),
                                  kLoadTimeoutMs);
-        QTRY_COMPARE_WITH_TIMEOUT(m_handOff.urls.size(), launches, kLoadTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(m_handOff->links.size(), launches, kLoadTimeoutMs);
     }
     QTest::qWait(kQuietMs);
-    QCOMPARE(m_handOff.urls.size(), launches);
+    QCOMPARE(m_handOff->links.size(), launches);
     QCOMPARE(launchedOutsideHandOff(), QStringList{});
 }
 
@@ -316,7 +261,7 @@ void TestFrameSafety::foreignFrameMovesTopDocument()
         QCOMPARE(m_view->url(), top);
         QCOMPARE(m_view->title(), QStringLiteral("opened 0"));
     }
-    QCOMPARE(m_handOff.urls, QList<QUrl>{});
+    QCOMPARE(m_handOff->links, QList<QUrl>{});
 }
 
 void TestFrameSafety::bridgeUnreachableFromForeignFrames_data()
@@ -405,7 +350,7 @@ void TestFrameSafety::foreignFrameMovesTop()
         // After the user's click the frame may move the top, as a link could.
         clickInView();
         if (redirect)
-            QTRY_COMPARE_WITH_TIMEOUT(m_handOff.urls, QList<QUrl>{foreignPage}, kLoadTimeoutMs);
+            QTRY_COMPARE_WITH_TIMEOUT(m_handOff->links, QList<QUrl>{foreignPage}, kLoadTimeoutMs);
         else
             QTRY_COMPARE_WITH_TIMEOUT(m_view->url().path(), landing.path(), kLoadTimeoutMs);
         return;
@@ -413,7 +358,7 @@ void TestFrameSafety::foreignFrameMovesTop()
     QTest::qWait(kQuietMs);
     QCOMPARE(m_view->url(), top);
     QCOMPARE(m_view->title(), QStringLiteral("acted"));
-    QCOMPARE(m_handOff.urls, QList<QUrl>{});
+    QCOMPARE(m_handOff->links, QList<QUrl>{});
     // One line names the frame's origin; the top document keeps its bridge.
     QCOMPARE(refused.lines.size(), 1);
     QVERIFY2(refused.lines.first().contains(m_foreign->url(QString()).host()) &&
@@ -473,7 +418,7 @@ void TestFrameSafety::topDocumentMovesToNoOrigin()
     const QUrl asked(QStringLiteral("https://web.example/after-the-move"));
     evaluate(m_view->page(),
              QStringLiteral("myCloudDiskWindow.openBrowser('%1'), 0").arg(asked.toString()));
-    QTRY_COMPARE_WITH_TIMEOUT(m_handOff.urls, QList<QUrl>{asked}, kLoadTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_handOff->links, QList<QUrl>{asked}, kLoadTimeoutMs);
 }
 
 void TestFrameSafety::topDocumentBlanksItselfAgain()
@@ -521,7 +466,7 @@ void TestFrameSafety::newWindowOfAboutBlank()
     QTest::qWait(kQuietMs);
     QCOMPARE(m_view->url(), top);
     QCOMPARE(refused.lines, QStringList{});
-    QCOMPARE(m_handOff.urls, QList<QUrl>{});
+    QCOMPARE(m_handOff->links, QList<QUrl>{});
 }
 
 QTEST_MAIN(TestFrameSafety)

@@ -4,24 +4,16 @@
 // click in it, none of its downloads ends the host, the server's redirects
 // of the host's own load are followed in the view, and refused requests and
 // a page's own boxes come in bounded numbers.
-#include "clouddiskpagetest.h"
-#include "clouddisktesthelpers.h"
-#include "clouddiskwidget.h"
-#include "orudesktophandoffs.h"
 #include "orumessagebox.h"
-#include "orusettings.h"
 #include "oruwebpage.h"
-#include "oruwebview.h"
 #include "pageunreachablenotice.h"
-#include "testhttpserver.h"
 #include "testlog.h"
+#include "twooriginpages.h"
 
-#include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
 #include <QPointer>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QUrlQuery>
 #include <QtTest>
@@ -31,26 +23,15 @@
 using namespace CloudDiskPageTest;
 
 namespace {
-const int kLoadTimeoutMs = 20000;
 // Time given to anything that should not happen before the test says it did not.
 const int kQuietMs = 1500;
-const char *const kHandOffSchemes[] = {"http", "https"};
-
-class HandOff : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl &url) { urls << url; }
-};
 
 enum class Input { None, HomeClick, FrameClick };
 } // namespace
 
 Q_DECLARE_METATYPE(Input)
 
-class TestFramesAndServers : public QObject
+class TestFramesAndServers : public QObject, private TwoOriginPages
 {
     Q_OBJECT
 private slots:
@@ -69,64 +50,30 @@ private slots:
     void refusalLinesAreCut();
 
 private:
-    void loadPage(const QUrl &page, const std::function<bool(const QString &)> &until);
     void clickAt(const QPoint &at);
     QUrl moverUrl(const QString &frame, const QString &how, const QUrl &href) const;
-
-    QTemporaryDir m_dir;
-    TestHttp::LocalHttpServer *m_home = nullptr;
-    TestHttp::LocalHttpServer *m_foreign = nullptr;
-    HandOff m_handOff;
-    CloudDiskWidget *m_widget = nullptr;
-    OruWebView *m_view = nullptr;
 };
 
 void TestFramesAndServers::initTestCase()
 {
-    QVERIFY(m_dir.isValid());
-    OruSettings::setFilePath(m_dir.filePath(QStringLiteral("settings.ini")));
-    m_home = new TestHttp::LocalHttpServer(QStringLiteral(TEST_DATA_DIR), this);
-    m_foreign = new TestHttp::LocalHttpServer(QStringLiteral(TEST_DATA_DIR), this);
-    QVERIFY(m_home->start());
-    QVERIFY(m_foreign->start());
-    for (const char *scheme : kHandOffSchemes)
-        QDesktopServices::setUrlHandler(QLatin1String(scheme), &m_handOff, "open");
+    QVERIFY(startOrigins(this));
 }
 
 void TestFramesAndServers::cleanupTestCase()
 {
-    for (const char *scheme : kHandOffSchemes)
-        QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
+    stopHandOff();
 }
 
 void TestFramesAndServers::init()
 {
-    OruDesktopHandOffs::forApplication()->forget();
-    m_handOff.urls.clear();
+    forgetHandOffs();
 }
 
 void TestFramesAndServers::cleanup()
 {
     OruMessageBox::setAutoClose(false);
     OruMessageBox::setShownHandler(nullptr);
-    delete m_widget;
-    m_widget = nullptr;
-    m_view = nullptr;
-    CloudDiskObjects::flushDeferredDeletes();
-}
-
-void TestFramesAndServers::loadPage(const QUrl &page,
-                                    const std::function<bool(const QString &)> &until)
-{
-    resetHost(page.toString(QUrl::FullyEncoded));
-    m_widget = new CloudDiskWidget(nullptr);
-    m_widget->resize(640, 480);
-    m_widget->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_widget));
-    m_view = m_widget->findChild<OruWebView *>();
-    QVERIFY(m_view);
-    m_widget->setCloudDiskType(CLOUD_DISK_TYPE(4));
-    QTRY_VERIFY2_WITH_TIMEOUT(until(m_view->title()), qPrintable(m_view->title()), kLoadTimeoutMs);
+    dropWidget();
 }
 
 void TestFramesAndServers::clickAt(const QPoint &at)
@@ -244,7 +191,7 @@ void TestFramesAndServers::framesMoveTheTop()
     QTest::qWait(kQuietMs);
     QCOMPARE(m_view->url().path(), QStringLiteral("/frame-mover.html"));
     QCOMPARE(m_view->title(), QStringLiteral("ready"));
-    QCOMPARE(m_handOff.urls, QList<QUrl>{});
+    QCOMPARE(m_handOff->links, QList<QUrl>{});
     QCOMPARE(evaluate(m_view->page(), QStringLiteral("typeof myCloudDiskWindow")),
              QVariant(QStringLiteral("object")));
     // The frame tries ten times a second; its refusals come at most once a
@@ -304,7 +251,7 @@ void TestFramesAndServers::hostLoadRedirects()
         QTRY_COMPARE_WITH_TIMEOUT(
             evaluate(m_view->page(), QStringLiteral("typeof myCloudDiskWindow")),
             QVariant(QStringLiteral("object")), kLoadTimeoutMs);
-        QCOMPARE(m_handOff.urls, QList<QUrl>{});
+        QCOMPARE(m_handOff->links, QList<QUrl>{});
         QCOMPARE(followedLines.lines.size(), 1);
         QVERIFY2(followedLines.lines.first().contains(start.path()) &&
                      followedLines.lines.first().contains(target.host()),
@@ -317,7 +264,7 @@ void TestFramesAndServers::hostLoadRedirects()
     QVERIFY(notice);
     QTRY_VERIFY_WITH_TIMEOUT(notice->isVisible(), kLoadTimeoutMs);
     QVERIFY(m_view->url().scheme() != QLatin1String("file"));
-    QCOMPARE(m_handOff.urls, QList<QUrl>{});
+    QCOMPARE(m_handOff->links, QList<QUrl>{});
     QCOMPARE(followedLines.lines, QStringList{});
 }
 
