@@ -10,6 +10,13 @@
 // 1 MiB a minute (the noise of a resident set that pages come and go in).
 // A steady growth grows both halves alike and fails; a start that fills
 // caches and then stays passes. At least 8 samples are needed.
+//
+// A program's resident set also holds the pages malloc keeps after they
+// were freed; it may grow by those while the program holds no more than at
+// the start. hostLevelled() tells the two apart: what malloc has given out
+// must level off, and so must the resident set, unless, once malloc has
+// handed its free pages back, the resident set is no larger than in the
+// first minute (and 8 MiB of noise).
 
 #include <QList>
 #include <QPair>
@@ -64,6 +71,20 @@ inline Verdict judge(const QList<Sample> &samples)
         verdict.secondHalfKiBPerMinute <=
             qMax(kNoiseKiBPerMinute, verdict.firstHalfKiBPerMinute / 2);
     return verdict;
+}
+
+const qint64 kFreePagesNoiseKiB = 8 * 1024;
+
+// resident: the resident set over the run; inUse: what malloc has given out
+// and not had back over the run; firstMinuteKiB: the resident set at the
+// first minute; withoutFreePagesKiB: the resident set at the end once
+// malloc has handed its free pages back (-1 where that cannot be done).
+inline bool hostLevelled(const Verdict &resident, const Verdict &inUse, qint64 firstMinuteKiB,
+                         qint64 withoutFreePagesKiB)
+{
+    const bool onlyFreePages = withoutFreePagesKiB >= 0 &&
+        withoutFreePagesKiB <= firstMinuteKiB + kFreePagesNoiseKiB;
+    return inUse.levelled && (resident.levelled || onlyFreePages);
 }
 
 } // namespace MemoryGrowth

@@ -671,6 +671,8 @@ int Soak::run()
     const qint64 rssStart = ProcessStatus::residentKiB();
     // The host's resident set every 15 s, for the growth check.
     QList<MemoryGrowth::Sample> samples;
+    // And what malloc has given out of it.
+    QList<MemoryGrowth::Sample> heapSamples;
     QList<qint64> rssEachMinute;
     QTextStream progress(stdout);
     QElapsedTimer clock;
@@ -681,8 +683,10 @@ int Soak::run()
     ticker.start();
     while (clock.elapsed() < qint64(m_seconds) * 1000) {
         QTest::qWait(100);
-        if (clock.elapsed() >= samples.size() * 15000LL)
+        if (clock.elapsed() >= samples.size() * 15000LL) {
             samples << qMakePair(clock.elapsed() / 1000.0, ProcessStatus::residentKiB());
+            heapSamples << qMakePair(samples.last().first, heapInUseKiB());
+        }
         if (clock.elapsed() >= (rssEachMinute.size() + 1) * 60000LL) {
             rssEachMinute << ProcessStatus::residentKiB();
             progress << "soak: minute " << rssEachMinute.size() << ", host "
@@ -737,7 +741,9 @@ int Soak::run()
     // The rule is MemoryGrowth's (memorygrowth.h), over the host's
     // resident set every 15 s.
     const MemoryGrowth::Verdict growth = MemoryGrowth::judge(samples);
-    const bool levelled = growth.levelled;
+    const MemoryGrowth::Verdict heapGrowth = MemoryGrowth::judge(heapSamples);
+    const bool levelled = MemoryGrowth::hostLevelled(growth, heapGrowth,
+                                                     rssEachMinute.value(0, rssStart), rssTrimmed);
     const double rate = f.sent / elapsed;
     const double upRate = serverUp > 0 ? f.sent / serverUp : 0;
     QTextStream out(stdout);
@@ -762,11 +768,17 @@ int Soak::run()
         << "\n"
         << "host resident memory (MiB): start " << rssStart / 1024 << ", end " << rssEnd / 1024
         << "; growth " << QString::number(growth.firstHalfKiBPerMinute / 1024, 'f', 2)
-        << " MiB a minute in the "
-        << "first half, " << QString::number(growth.secondHalfKiBPerMinute / 1024, 'f', 2)
-        << " in the second" << (levelled ? " (levelled off)" : " (still growing)") << "\n"
+        << " MiB a minute in the first half, "
+        << QString::number(growth.secondHalfKiBPerMinute / 1024, 'f', 2) << " in the second ("
+        << (growth.levelled ? "levelled off" : "still growing") << ")\n"
+        << "host malloc'd memory: growth "
+        << QString::number(heapGrowth.firstHalfKiBPerMinute / 1024, 'f', 2)
+        << " MiB a minute in the first half, "
+        << QString::number(heapGrowth.secondHalfKiBPerMinute / 1024, 'f', 2) << " in the second ("
+        << (heapGrowth.levelled ? "levelled off" : "still growing") << ")\n"
         << "host at the end: " << heapEnd / 1024 << " MiB malloc'd, " << rssTrimmed / 1024
         << " MiB resident once malloc has given its free pages back\n"
+        << "host memory: " << (levelled ? "levelled off" : "still growing") << "\n"
         << "renderer processes left: " << renderersLeft << "\n";
     out << "host resident memory each minute (MiB):";
     for (const qint64 kib : rssEachMinute)

@@ -39,6 +39,8 @@ private slots:
     void slopeOfAStraightLine();
     void judge_data();
     void judge();
+    void hostLevelled_data();
+    void hostLevelled();
 };
 
 void TestMemoryGrowth::slopeOfAStraightLine()
@@ -98,6 +100,41 @@ void TestMemoryGrowth::judge()
              qPrintable(QStringLiteral("%1 then %2 KiB a minute")
                             .arg(verdict.firstHalfKiBPerMinute)
                             .arg(verdict.secondHalfKiBPerMinute)));
+}
+
+void TestMemoryGrowth::hostLevelled_data()
+{
+    QTest::addColumn<bool>("residentLevelled");
+    QTest::addColumn<bool>("inUseLevelled");
+    QTest::addColumn<int>("firstMinuteMiB");
+    QTest::addColumn<int>("withoutFreePagesMiB");
+    QTest::addColumn<bool>("levelled");
+
+    QTest::newRow("both level") << true << true << 250 << 300 << true;
+    // Grown only by the pages malloc keeps: handed back, below the start.
+    QTest::newRow("resident grows by free pages only") << false << true << 239 << 225 << true;
+    QTest::newRow("free pages within the noise") << false << true << 239 << 246 << true;
+    QTest::newRow("resident grows, and holds it") << false << true << 239 << 260 << false;
+    QTest::newRow("free pages cannot be handed back") << false << true << 239 << -1 << false;
+    QTest::newRow("malloc'd memory grows") << true << false << 250 << 240 << false;
+    QTest::newRow("malloc'd memory grows under free pages")
+        << false << false << 239 << 225 << false;
+}
+
+void TestMemoryGrowth::hostLevelled()
+{
+    QFETCH(bool, residentLevelled);
+    QFETCH(bool, inUseLevelled);
+    QFETCH(int, firstMinuteMiB);
+    QFETCH(int, withoutFreePagesMiB);
+    QFETCH(bool, levelled);
+    MemoryGrowth::Verdict resident;
+    resident.levelled = residentLevelled;
+    MemoryGrowth::Verdict inUse;
+    inUse.levelled = inUseLevelled;
+    const qint64 without = withoutFreePagesMiB < 0 ? -1 : qint64(withoutFreePagesMiB) * 1024;
+    QCOMPARE(MemoryGrowth::hostLevelled(resident, inUse, qint64(firstMinuteMiB) * 1024, without),
+             levelled);
 }
 
 QTEST_APPLESS_MAIN(TestMemoryGrowth)
