@@ -228,8 +228,9 @@ Run runHost(const QString &query, bool exitWhenLoaded)
     else
         arguments << QStringLiteral("--exit-on-title") << QStringLiteral("bench-done");
     QByteArray out;
+    // The record's fields after its reason (its "ms") are left open.
     Run run = runProcess(QStringLiteral(CLASSROOM_BIN_DIR "/classroom-host"), arguments, &out,
-                         exitWhenLoaded ? QByteArray(R"({"event":"quit","reason":"loaded"})")
+                         exitWhenLoaded ? QByteArray(R"({"event":"quit","reason":"loaded")")
                                         : QByteArray());
     if (exitWhenLoaded) {
         run.events = eventsIn(out);

@@ -37,6 +37,8 @@ private slots:
     void keepsTheLastLines_data();
     void keepsTheLastLines();
     void defaultLimitCountsTheEarlierEvents();
+    void batchesComeLessOftenDuringAFlood();
+    void queueAsLongAsTheListIsABatch();
     void signalLinesAmongTextLines();
 };
 
@@ -71,6 +73,8 @@ void TestReceivedEvents::keepsTheLastLines_data()
     QTest::newRow("one batch beyond") << QList<int>{12} << 7;
     QTest::newRow("beyond, then beyond again") << QList<int>{6, 1, 9} << 11;
     QTest::newRow("single lines past the limit") << QList<int>{5, 1, 1, 1} << 3;
+    QTest::newRow("round the end more than once") << QList<int>{3, 4, 4, 4} << 10;
+    QTest::newRow("a full batch after a part one") << QList<int>{2, 5, 3} << 5;
 }
 
 void TestReceivedEvents::keepsTheLastLines()
@@ -114,6 +118,54 @@ void TestReceivedEvents::defaultLimitCountsTheEarlierEvents()
     QCOMPARE(model.index(10000).data().toString(), QStringLiteral("line %1").arg(total));
 }
 
+// A batch of a flood's size makes the next one wait longer; the lines all
+// come, in order, and a small batch brings back the usual pace.
+void TestReceivedEvents::batchesComeLessOftenDuringAFlood()
+{
+    ReceivedEvents model;
+    QSignalSpy batches(&model, &ReceivedEvents::batchAdded);
+    QCOMPARE(model.batchIntervalMs(), ReceivedEvents::kBatchIntervalMs);
+    QVERIFY(ReceivedEvents::kFloodIntervalMs > ReceivedEvents::kBatchIntervalMs);
+    for (const QString &line : numbered(1, ReceivedEvents::kFloodLines - 1))
+        model.append(line);
+    model.flush();
+    QCOMPARE(model.batchIntervalMs(), ReceivedEvents::kBatchIntervalMs);
+    for (const QString &line :
+         numbered(ReceivedEvents::kFloodLines, 2 * ReceivedEvents::kFloodLines))
+        model.append(line);
+    model.flush();
+    QCOMPARE(model.batchIntervalMs(), ReceivedEvents::kFloodIntervalMs);
+    // The flood's next batch comes by itself, at the longer interval.
+    model.append(QStringLiteral("line %1").arg(2 * ReceivedEvents::kFloodLines + 1));
+    QVERIFY(batches.wait(5000));
+    QCOMPARE(rows(model), numbered(1, 2 * ReceivedEvents::kFloodLines + 1));
+    QCOMPARE(model.batchIntervalMs(), ReceivedEvents::kBatchIntervalMs);
+}
+
+// The queue never holds more lines than the list: that many are a batch at
+// once, in order, and the ones after them wait for the next.
+void TestReceivedEvents::queueAsLongAsTheListIsABatch()
+{
+    const int limit = 5;
+    ReceivedEvents model(nullptr, limit);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QSignalSpy batches(&model, &ReceivedEvents::batchAdded);
+    for (const QString &line : numbered(1, limit - 1))
+        model.append(line);
+    QCOMPARE(model.rowCount(), 0);
+    model.append(QStringLiteral("line %1").arg(limit));
+    QCOMPARE(batches.size(), 1);
+    QCOMPARE(model.queuedCount(), 0);
+    QCOMPARE(rows(model), numbered(1, limit));
+    for (const QString &line : numbered(limit + 1, 2 * limit + 2))
+        model.append(line);
+    QCOMPARE(batches.size(), 2);
+    QCOMPARE(model.queuedCount(), 2);
+    QCOMPARE(model.earlierCount(), limit);
+    model.flush();
+    QCOMPARE(model.earlierCount(), limit + 2);
+    QCOMPARE(rows(model).mid(1), numbered(limit + 3, 2 * limit + 2));
+}
 
 // A manager signal is kept as its arguments and shown as the event's summary,
 // in its place among the other lines.

@@ -23,6 +23,10 @@ using namespace KeptLogRing;
 // coming, and after how many empty looks it waits for the host's byte.
 const int kBusyLookMs = 1;
 const int kEmptyLooksBeforeSleep = 50;
+// After writing less than this, the keeper lets the host's lines gather for
+// one look's time (unless the host asks for them sooner), so that a flood of
+// short lines costs a write per batch instead of one per line.
+const std::size_t kGatherBytes = 32 * 1024;
 
 // Writes one whole buffer that goes on the line begun at lineStart (-1 for
 // the offset now); 0, or the errno of a failed write, which leaves no half
@@ -112,6 +116,9 @@ int main(int argc, char **)
     void *mapped = ::mmap(nullptr, kMappedBytes, PROT_READ | PROT_WRITE, MAP_SHARED, kRingFd, 0);
     if (mapped == MAP_FAILED)
         return 1;
+    // The ring's pages are made here once, so that the host's first pass
+    // through the ring finds them and its copies wait for no new page.
+    ::fallocate(kRingFd, 0, 0, off_t(kMappedBytes));
     ::close(kRingFd);
     // The host's bytes are read until none is left, without waiting.
     ::fcntl(kHostFd, F_SETFL, ::fcntl(kHostFd, F_GETFL) | O_NONBLOCK);
@@ -152,6 +159,10 @@ int main(int argc, char **)
                 failed(writeRange(data, tail, head));
             header->tail.store(head, std::memory_order_release);
             emptyLooks = 0;
+            const bool little = head - tail < kGatherBytes;
+            pollfd host = {kHostFd, POLLIN, 0};
+            if (hostHere && little && ::poll(&host, 1, kBusyLookMs) > 0)
+                hostHere = readHost();
             continue;
         }
         if (!hostHere)
