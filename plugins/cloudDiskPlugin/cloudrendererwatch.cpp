@@ -235,6 +235,8 @@ void CloudRendererWatch::checkBridge(const QString &bridgeState)
     if (bridgeState.isEmpty() || !m_page->showsLoadedPage() ||
         !m_webView->webPage()->isHomeOrigin(m_webView->url()))
         return;
+    // The home document answers: the pages that wait for it may load.
+    releaseWaitingPages();
     if (bridgeState == QLatin1String("none")) {
         documentWithoutBridge();
         return;
@@ -247,12 +249,11 @@ void CloudRendererWatch::documentLoaded()
 {
     m_loadWatch->stop();
     m_loadAge.invalidate();
-    if (!m_page->showsLoadedPage())
-        return;
-    // A load that failed (the one the renderer's end broke, say) is not the
-    // one the pages sharing the renderer wait for; its time-out lets them go.
-    releaseWaitingPages();
-    if (!m_webView->webPage()->isHomeOrigin(m_webView->url()))
+    // The pages that share the renderer wait for this one's answer about its
+    // bridge, for a time-out at most.
+    if (!m_waitingPages.isEmpty())
+        m_loadWatch->start(m_page->loadTimeOutMs());
+    if (!m_page->showsLoadedPage() || !m_webView->webPage()->isHomeOrigin(m_webView->url()))
         return;
     const quint64 document = m_document;
     const QPointer<CloudRendererWatch> watch(this);
@@ -276,7 +277,7 @@ void CloudRendererWatch::startLoadWatch()
 // renderer that it shares with the shown page freezes that page too.
 void CloudRendererWatch::loadWatchTimeOut()
 {
-    // Pages waiting for this load wait no longer than its time-out.
+    // Pages waiting for this page wait no longer than a load's time-out.
     releaseWaitingPages();
     if (m_webView->isLoadedFinished() || m_resting || !m_goneReason.isEmpty())
         return;
@@ -402,13 +403,15 @@ QList<CloudRendererWatch *> CloudRendererWatch::sharingWatches(qint64 pid) const
     return sharing;
 }
 
+bool CloudRendererWatch::loadStuck() const
+{
+    return !m_resting && m_goneReason.isEmpty() && !m_webView->isLoadedFinished() &&
+        m_loadAge.isValid();
+}
+
 bool CloudRendererWatch::loadStuckBefore(const CloudRendererWatch *other) const
 {
-    if (m_resting || !m_goneReason.isEmpty() || m_webView->isLoadedFinished() ||
-        !m_loadAge.isValid())
-        return false;
-    return other->m_webView->isLoadedFinished() || !other->m_loadAge.isValid() ||
-        m_loadAge.elapsed() > other->m_loadAge.elapsed();
+    return loadStuck() && (!other->loadStuck() || m_loadAge.elapsed() > other->m_loadAge.elapsed());
 }
 
 bool CloudRendererWatch::takeVerdict()
@@ -484,19 +487,30 @@ void CloudRendererWatch::endSharedRenderer(CloudRendererWatch *shown,
     }
     bool shownLoadsAgain = false;
     // A hidden page's verdict is its own. The shown page's goes to the pages
-    // whose loads were stuck before its own: those hung the renderer.
+    // whose loads were stuck before its own: those hung the renderer. Where
+    // that cannot be told (loads that began together), each page whose load
+    // is stuck takes it; a page that then loads and answers is cleared.
     QList<CloudRendererWatch *> blamed;
     if (shown == this) {
         for (CloudRendererWatch *other : sharing) {
             if (other->loadStuckBefore(this))
                 blamed << other;
         }
+        if (blamed.isEmpty() && loadStuck()) {
+            for (CloudRendererWatch *other : sharing) {
+                if (other->loadStuck())
+                    blamed << other;
+            }
+            blamed << this;
+        }
     }
     if (blamed.isEmpty())
         blamed << this;
     for (CloudRendererWatch *page : qAsConst(pages)) {
-        // No second verdict on the process that is going.
+        // No second verdict on the process that is going, and no page let
+        // go before the engine has told that it went.
         page->stopProbe();
+        page->m_loadWatch->stop();
         page->m_awayUrl.clear();
         const bool hung = blamed.contains(page);
         page->m_endReason = QLatin1String(hung ? kNoAnswer : kSharedRenderer);

@@ -85,6 +85,8 @@ private:
     qint64 rendererPid() const;
     int hangTimeMs() const;
     QList<CloudRendererWatch *> sharingWatches(qint64 pid) const;
+    // A load is under way that has not finished.
+    bool loadStuck() const;
     // The load under way has not finished and is older than other's.
     bool loadStuckBefore(const CloudRendererWatch *other) const;
     // Counts a hang verdict against this page; true when it rests now.

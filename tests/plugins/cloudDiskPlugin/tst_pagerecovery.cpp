@@ -631,13 +631,14 @@ void TestPageRecovery::hiddenPageHungInHead()
     m_addressRequests->clear();
     m_server.requests.clear();
 
-    // Whether the shown page was loaded when the hidden one came to its page.
-    QList<bool> shownLoadedAtHiddenLoad;
+    // The hidden page's requests when the shown page had first loaded in a
+    // new renderer.
+    int hiddenRequestsAtShownLoad = -1;
     QObject guard;
-    connect(viewOf(hidden), &QWebEngineView::urlChanged, &guard,
-            [&shownLoadedAtHiddenLoad, shown](const QUrl &url) {
-                if (url.path() == QLatin1Char('/') + kDiskPage)
-                    shownLoadedAtHiddenLoad << isLoaded(shown);
+    connect(viewOf(shown), &QWebEngineView::loadFinished, &guard,
+            [this, &hiddenRequestsAtShownLoad, shown, shownRenderer](bool ok) {
+                if (ok && hiddenRequestsAtShownLoad < 0 && rendererOf(shown) != shownRenderer)
+                    hiddenRequestsAtShownLoad = pageRequests(m_server, MY_CLOUD_DISK);
             });
     if (shownLoads) {
         QTest::mouseClick(m_panel->findChild<QPushButton *>(QStringLiteral("reloadBtn")),
@@ -652,7 +653,6 @@ void TestPageRecovery::hiddenPageHungInHead()
     QTRY_VERIFY_WITH_TIMEOUT(spinnerIdle(shown), 10000);
     QCOMPARE(rendererSteps(events, MY_CLOUD_DISK),
              QStringList({QStringLiteral("ended no answer"), QStringLiteral("restarted no answer")}));
-    QVERIFY(!shownLoadedAtHiddenLoad.isEmpty());
     if (shared) {
         QVERIFY(rendererOf(shown) != shownRenderer);
         QCOMPARE(rendererSteps(events, COMPANY_CLOUD_DISK),
@@ -661,7 +661,7 @@ void TestPageRecovery::hiddenPageHungInHead()
                               QStringLiteral("restarted its renderer was shared with a page that "
                                              "did not answer")}));
         // The hidden page waited for the shown one.
-        QVERIFY(shownLoadedAtHiddenLoad.first());
+        QCOMPARE(hiddenRequestsAtShownLoad, 0);
     } else {
         QCOMPARE(rendererOf(shown), shownRenderer);
         QCOMPARE(rendererSteps(events, COMPANY_CLOUD_DISK), QStringList());
