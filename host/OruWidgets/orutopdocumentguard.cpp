@@ -282,8 +282,7 @@ void OruTopDocumentGuard::readFrameLayout()
                               // A page that goes answers with nothing, from
                               // its base class's destructor: what the guard
                               // would tell it could reach only half a page.
-                              if (!result.isValid() || !self ||
-                                  self->m_documentSerial != serial)
+                              if (!result.isValid() || !self || self->m_documentSerial != serial)
                                   return;
                               QList<FrameBox> frames;
                               const QVariantList entries = result.toList();

@@ -387,8 +387,7 @@ void OruWebView::askStatus(const QUrl &failedUrl, quint64 serial, int triesLeft)
             // A page that goes answers with nothing, while its view is going:
             // the view is then only a QWidget, which the pointer may not
             // even be read as, so the answer is looked at first.
-            if (!result.isValid() || !self || self->m_loadSerial != serial ||
-                self->m_rendererGone)
+            if (!result.isValid() || !self || self->m_loadSerial != serial || self->m_rendererGone)
                 return;
             const QString answer = result.toString();
             if (answer == QLatin1String("pending")) {

@@ -122,7 +122,9 @@ void TestPageAway::pageThatHangsEveryLoadRests()
     // Both tabs' pages hang, each in a renderer of its own; the hidden one
     // rests in its own time. What is counted here is the shown one's.
     const QString disk = QStringLiteral("\"disk\":%1").arg(int(shown()->cloudDiskType()));
-    const auto shownRests = [&rests, &disk]() { return rests.lines.filter(disk).size(); };
+    const auto shownRests = [&rests, &disk]() {
+        return rests.lines.filter(disk).size();
+    };
     const QString type = QStringLiteral("type=%1").arg(int(shown()->cloudDiskType()));
     const auto shownLoads = [this, &type]() {
         int count = 0;

@@ -574,8 +574,9 @@ void TestPageRecovery::hungHiddenPage()
     QTRY_VERIFY_WITH_TIMEOUT(rendererOf(hidden) != renderer && rendererOf(hidden) > 0, 20000);
     QTRY_VERIFY_WITH_TIMEOUT(isLoaded(hidden), 30000);
     QCOMPARE(retries.lines, QStringList());
-    QCOMPARE(rendererSteps(events, MY_CLOUD_DISK),
-             QStringList({QStringLiteral("ended no answer"), QStringLiteral("restarted no answer")}));
+    QCOMPARE(
+        rendererSteps(events, MY_CLOUD_DISK),
+        QStringList({QStringLiteral("ended no answer"), QStringLiteral("restarted no answer")}));
     if (shared) {
         QTRY_VERIFY_WITH_TIMEOUT(isLoaded(shown), 30000);
         QCOMPARE(pageAddressRequests(COMPANY_CLOUD_DISK), 1);
@@ -651,8 +652,9 @@ void TestPageRecovery::hiddenPageHungInHead()
     QVERIFY(answers(hidden));
     QCOMPARE(viewOf(hidden)->url().path(), QLatin1Char('/') + kDiskPage);
     QTRY_VERIFY_WITH_TIMEOUT(spinnerIdle(shown), 10000);
-    QCOMPARE(rendererSteps(events, MY_CLOUD_DISK),
-             QStringList({QStringLiteral("ended no answer"), QStringLiteral("restarted no answer")}));
+    QCOMPARE(
+        rendererSteps(events, MY_CLOUD_DISK),
+        QStringList({QStringLiteral("ended no answer"), QStringLiteral("restarted no answer")}));
     if (shared) {
         QVERIFY(rendererOf(shown) != shownRenderer);
         QCOMPARE(rendererSteps(events, COMPANY_CLOUD_DISK),
