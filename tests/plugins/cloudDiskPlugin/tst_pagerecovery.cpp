@@ -573,7 +573,9 @@ void TestPageRecovery::hungHiddenPage()
     m_panel->refreshCloudDisk(MY_CLOUD_DISK);
     QTRY_VERIFY_WITH_TIMEOUT(rendererOf(hidden) != renderer && rendererOf(hidden) > 0, 20000);
     QTRY_VERIFY_WITH_TIMEOUT(isLoaded(hidden), 30000);
-    QCOMPARE(retries.lines, QStringList());
+    // Not loaded again into the hung renderer. (A retry for a document that
+    // came up without its bridge is the bridge check's business.)
+    QCOMPARE(retries.lines.filter(QStringLiteral("\"reason\":\"no answer\"")), QStringList());
     QCOMPARE(
         rendererSteps(events, MY_CLOUD_DISK),
         QStringList({QStringLiteral("ended no answer"), QStringLiteral("restarted no answer")}));
