@@ -5,6 +5,7 @@
 #include "eventlog.h"
 #include "hostlogging.h"
 #include "iclouddiskmgr.h"
+#include "orupagelines.h"
 #include "oruwebpage.h"
 #include "oruwebview.h"
 
@@ -236,11 +237,16 @@ void PanelHost::watchPages()
                         collectResourceFailures(view);
                         return;
                     }
+                    // Controls and bidi marks as \uXXXX text, as in the
+                    // host's other lines: JSON would write the C1 and bidi
+                    // ones raw, to reach a terminal or turn a line round.
                     QJsonObject event{{QStringLiteral("event"), QStringLiteral("console")},
-                                      {QStringLiteral("message"), message.left(kConsoleChars)},
+                                      {QStringLiteral("message"),
+                                       OruPageText::loggable(message.left(kConsoleChars))},
                                       {QStringLiteral("level"), level},
                                       {QStringLiteral("line"), lineNumber},
-                                      {QStringLiteral("source"), sourceId.left(kConsoleChars)}};
+                                      {QStringLiteral("source"),
+                                       OruPageText::loggable(sourceId.left(kConsoleChars))}};
                     if (const int disk = diskOf(view))
                         event.insert(QStringLiteral("disk"), disk);
                     // A page may log megabytes a line; the log keeps the start

@@ -55,3 +55,8 @@ bool OruPageLines::take(const char *kind, int *leftOut)
     record.last.start();
     return true;
 }
+
+QString OruPageLines::leftOutNote(int leftOut)
+{
+    return leftOut > 0 ? QStringLiteral(" (and %1 more like it left out)").arg(leftOut) : QString();
+}

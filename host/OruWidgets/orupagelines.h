@@ -26,6 +26,9 @@ public:
     // True when a line of kind may be written now; then *leftOut holds how
     // many of that kind were left out since the last one written.
     bool take(const char *kind, int *leftOut);
+    // What a line says of the lines left out before it: nothing, or
+    // " (and N more like it left out)".
+    static QString leftOutNote(int leftOut);
 
 private:
     struct Record

@@ -65,11 +65,9 @@ bool OruWebPage::handOff(const QUrl &url, const char *openingLine)
         int leftOut = 0;
         if (!m_lines.take("hand-off", &leftOut))
             return false;
-        const QString more = leftOut > 0
-            ? QStringLiteral(" (and %1 more like it left out)").arg(leftOut)
-            : QString();
         qCInfo(lcWebView).noquote()
-            << "dropped a link," << why << ":" << OruPageText::loggable(url) + more;
+            << "dropped a link," << why << ":"
+            << OruPageText::loggable(url) + OruPageLines::leftOutNote(leftOut);
         return false;
     }
     qCInfo(lcWebView) << openingLine << url.toDisplayString();

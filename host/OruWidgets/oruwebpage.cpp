@@ -4,6 +4,7 @@
 // own (see oruwebpage.h).
 #include "oruwebpage.h"
 
+#include "orubridgebound.h"
 #include "orudesktophandoffs.h"
 #include "orupagelines.h"
 #include "orutopdocumentguard.h"
@@ -241,6 +242,18 @@ void OruWebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level,
 {
     if (message == QLatin1String(OruTopDocumentGuard::documentMark)) {
         m_guard->topDocumentCreated();
+        return;
+    }
+    qint64 chars = 0;
+    if (OruBridgeBound::readRefusalNotice(message, &chars)) {
+        int leftOut = 0;
+        if (m_lines.take("bridge call", &leftOut))
+            qCInfo(lcWebView).noquote()
+                << "refused a call of" << chars << "characters to the published objects,"
+                << "longer than the bound of"
+                << QString::number(OruBridgeBound::maxCallChars) +
+                    OruPageLines::leftOutNote(leftOut);
+        emit bridgeCallRefused(chars);
         return;
     }
     emit consoleMessage(static_cast<int>(level), message, lineNumber, sourceID);

@@ -146,6 +146,9 @@ signals:
     // The host's load of url was redirected to an address the page does
     // not follow (not http(s)); the view shows nothing new.
     void hostLoadRefused(const QUrl &url);
+    // A document's call to the published objects was longer than
+    // OruBridgeBound::maxCallChars (chars characters) and was not sent.
+    void bridgeCallRefused(qint64 chars);
 
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;

@@ -1,6 +1,7 @@
 // The host's web view: its page, its web channel and bridge script, and its load failures.
 #include "oruwebview.h"
 
+#include "orubridgebound.h"
 #include "oruwebbridge.h"
 #include "oruwebpage.h"
 #include "oruwidgetslog.h"
@@ -91,7 +92,10 @@ QWebEngineScript bridgeScript()
     script.setInjectionPoint(QWebEngineScript::DocumentCreation);
     script.setWorldId(QWebEngineScript::MainWorld);
     script.setRunsOnSubFrames(false);
-    script.setSourceCode(webChannelClientSource() + QLatin1Char('\n') +
+    // The guard of the transport comes first, in the same script: scripts
+    // of one injection point run in no fixed order.
+    script.setSourceCode(OruBridgeBound::guardScriptSource() + QLatin1Char('\n') +
+                         webChannelClientSource() + QLatin1Char('\n') +
                          QString::fromLatin1(bootstrapSource));
     return script;
 }

@@ -107,6 +107,8 @@ void reportRefusal(CLOUD_DISK_TYPE disk, const char *slot, const char *reason)
                                         int(disk)));
 }
 
+const char kLongCallRefused[] = "longer than the bound on one call";
+
 const char kSlideDataRefused[] = "a slide size or the page count below 1, or a height beyond int";
 const char kEmptyAddressRefused[] = "empty address";
 const char kMasterClassroomRefused[] = "in the master classroom of a double-teacher class";
@@ -122,6 +124,15 @@ bool isInMasterClassroom()
 }
 
 } // namespace
+
+void CloudDiskWidget::refuseLongCall(qint64 chars)
+{
+    qCCloudDiskEvent(
+        "refused",
+        cloudDiskPageEvent({{QStringLiteral("reason"), QLatin1String(kLongCallRefused)},
+                            {QStringLiteral("size"), double(chars)}},
+                           int(m_cloudDiskType)));
+}
 
 bool CloudDiskWidget::showRefusalBox(QMessageBox::Icon icon, const QString &text)
 {

@@ -98,6 +98,8 @@ CloudDiskWidget::CloudDiskWidget(QWidget *parent)
     m_webView->registerObject(m_webBridge, QLatin1String(kBridgeName));
     m_webView->webPage()->setBackgroundColor(QColor(QLatin1String(kPageBackground)));
     connect(m_webView, &OruWebView::signalPageLoadFinished, this, &CloudDiskWidget::pageLoadFinish);
+    connect(m_webView->webPage(), &OruWebPage::bridgeCallRefused, this,
+            &CloudDiskWidget::refuseLongCall);
 
     QVBoxLayout *layout = new QVBoxLayout;
     layout->setSpacing(0);

@@ -56,6 +56,9 @@ public:
     bool isLoadTimeOutRunning() const;
     // The renderer went: the page is no longer loaded, nothing waits.
     void rendererEnded();
+    // The page's call of chars characters was longer than the bound on one
+    // call (OruBridgeBound::maxCallChars): its refused event, nothing more.
+    void refuseLongCall(qint64 chars);
 
 signals:
     void pptShowRequested(QString pptId, QString pptName, QSize pptSize, int totalPage);

@@ -3,6 +3,7 @@
 
 #include "clouddiskwidget.h"
 #include "model.h"
+#include "orubridgebound.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -11,14 +12,37 @@
 
 namespace {
 
+qint64 textLength(const QString &text)
+{
+    return text.size();
+}
+
+template<typename T>
+qint64 textLength(const T &)
+{
+    return 0;
+}
+
 // Calls the same-named slot of the widget that owns the bridge. A bridge
-// without such a parent drops the page's call.
+// without such a parent drops the page's call. The page's side of the
+// channel sends no call longer than the bound; one that came all the same
+// goes no further than its refusal.
 template<typename... Params, typename... Args>
 void forwardToWidget(const QObject *bridge, void (CloudDiskWidget::*slot)(Params...),
                      Args &&...args)
 {
-    if (CloudDiskWidget *widget = qobject_cast<CloudDiskWidget *>(bridge->parent()))
-        (widget->*slot)(std::forward<Args>(args)...);
+    CloudDiskWidget *widget = qobject_cast<CloudDiskWidget *>(bridge->parent());
+    if (!widget)
+        return;
+    const qint64 lengths[] = {0, textLength(args)...};
+    qint64 chars = 0;
+    for (const qint64 length : lengths)
+        chars += length;
+    if (chars > OruBridgeBound::maxCallChars) {
+        widget->refuseLongCall(chars);
+        return;
+    }
+    (widget->*slot)(std::forward<Args>(args)...);
 }
 
 } // namespace

@@ -25,6 +25,7 @@ private slots:
     void unreachableServerIsInTheEventLog();
     void linesAsTheRecordedRun();
     void killedInAFloodLosesNoLine();
+    void consoleControlsAreEscaped();
 };
 
 // The host's window shows events in batches; the event log still has every
@@ -291,6 +292,26 @@ void TestHostLogs::killedInAFloodLosesNoLine()
     QVERIFY2(
         logged > answered,
         qPrintable(QStringLiteral("%1 entry lines, %2 answered").arg(logged).arg(answered + 1)));
+}
+
+// A page's console messages reach the event log with their C0, C1 and bidi
+// controls escaped, and every line stays one JSON object.
+void TestHostLogs::consoleControlsAreEscaped()
+{
+    const HostRun run = runHost({QStringLiteral("--page-url"), testPage("console-controls.html"),
+                                 QStringLiteral("--exit-on-title"), QStringLiteral("done")});
+    QVERIFY2(run.finished && run.exitCode == 0, qPrintable(run.dump()));
+    QVERIFY(run.badLines.isEmpty());
+    QSet<QString> messages;
+    for (const QJsonObject &event : run.ofKind(QStringLiteral("console")))
+        messages << event.value(QLatin1String("message")).toString();
+    for (const QString &expected :
+         {QStringLiteral("csi \\u009b31m red"), QStringLiteral("override \\u202egnp.exe"),
+          QStringLiteral("bell \\u0007 isolate \\u2066x\\u2069 mark \\u200f end")})
+        QVERIFY2(messages.contains(expected), qPrintable(run.dump()));
+    // Not one of them raw in the file either.
+    for (const QByteArray &line : run.lines)
+        QVERIFY2(!line.contains("\xc2\x9b") && !line.contains("\xe2\x80\xae"), line.constData());
 }
 
 QTEST_MAIN(TestHostLogs)

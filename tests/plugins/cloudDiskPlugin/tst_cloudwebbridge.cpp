@@ -77,6 +77,10 @@ private slots:
     void pageSlideDataErrorComesBackAsAlert();
     void pageReachesSaveInfoAndBrowser();
 
+    void textsOverTheBoundAreRefused_data();
+    void textsOverTheBoundAreRefused();
+    void pageCallOverTheBoundIsRefused();
+
 private:
     void loadBridgePage();
     CloudWebBridge *bridge() const { return m_widget->findChild<CloudWebBridge *>(); }
@@ -402,6 +406,100 @@ void TestCloudWebBridge::pageReachesSaveInfoAndBrowser()
     QCOMPARE(saved.at(0).at(0).toString(), QStringLiteral("123"));
     QCOMPARE(saved.at(0).at(1).toString(), QStringLiteral("ü \"x\".edb"));
     QCOMPARE(catcher.links.count(), 1);
+}
+
+namespace {
+// The bound on one call's texts that the page reference documents.
+const int kCallBound = 64000000;
+
+// The sizes named by the refused events among lines.
+QList<qint64> refusedSizes(const QStringList &lines)
+{
+    QList<qint64> sizes;
+    for (const QString &line : lines) {
+        const int at = line.indexOf(QLatin1Char('{'));
+        const QJsonObject event = QJsonDocument::fromJson(line.mid(at).toUtf8()).object();
+        if (event.contains(QLatin1String("size")))
+            sizes << qint64(event.value(QLatin1String("size")).toDouble());
+    }
+    return sizes;
+}
+} // namespace
+
+void TestCloudWebBridge::textsOverTheBoundAreRefused_data()
+{
+    QTest::addColumn<int>("idLength");
+    QTest::addColumn<int>("nameLength");
+    QTest::addColumn<int>("urlLength");
+    QTest::addColumn<bool>("refused");
+
+    QTest::newRow("one text just over") << 1 << 1 << kCallBound - 1 << true;
+    QTest::newRow("three texts just over") << kCallBound / 2 << kCallBound / 2 - 1 << 2 << true;
+    QTest::newRow("well over") << 1 << 1 << 2 * kCallBound << true;
+    QTest::newRow("just under") << 1 << 1 << kCallBound - 2 << false;
+}
+
+// A call over the bound that reached the bridge all the same goes no
+// further than its refusal: no entry line, no request.
+void TestCloudWebBridge::textsOverTheBoundAreRefused()
+{
+    QFETCH(int, idLength);
+    QFETCH(int, nameLength);
+    QFETCH(int, urlLength);
+    QFETCH(bool, refused);
+
+    m_widget->setCloudDiskType(MY_CLOUD_DISK);
+    TestLog::LogLines refusals(QStringLiteral("refused {"), {QtWarningMsg},
+                               TestLog::LogLines::HoldBack);
+    QSignalSpy shown(m_widget.data(), &CloudDiskWidget::pdfShowRequested);
+    {
+        const QString id(idLength, QLatin1Char('i'));
+        const QString name(nameLength, QLatin1Char('n'));
+        const QString url(urlLength, QLatin1Char('u'));
+        m_entryLines->clear();
+        bridge()->getPdfFile(id, name, url);
+    }
+    const int entries = m_entryLines->lines.size();
+    m_entryLines->clear();
+    if (!refused) {
+        QCOMPARE(entries, 1);
+        QCOMPARE(shown.count(), 1);
+        QCOMPARE(refusals.lines, QStringList());
+        return;
+    }
+    QCOMPARE(entries, 0);
+    QCOMPARE(shown.count(), 0);
+    QCOMPARE(refusals.lines.size(), 1);
+    QCOMPARE(refusedSizes(refusals.lines),
+             QList<qint64>{qint64(idLength) + nameLength + urlLength});
+    const QJsonObject event =
+        QJsonDocument::fromJson(
+            refusals.lines.first().mid(refusals.lines.first().indexOf(QLatin1Char('{'))).toUtf8())
+            .object();
+    QCOMPARE(event.value(QLatin1String("reason")).toString(),
+             QStringLiteral("longer than the bound on one call"));
+    QCOMPARE(event.value(QLatin1String("disk")).toInt(), int(MY_CLOUD_DISK));
+}
+
+// The page's call over the bound never reaches the host: its refused event
+// names its length; the page's next call goes as ever.
+void TestCloudWebBridge::pageCallOverTheBoundIsRefused()
+{
+    loadBridgePage();
+    TestLog::LogLines refusals(QStringLiteral("refused {"), {QtWarningMsg},
+                               TestLog::LogLines::HoldBack);
+    QSignalSpy shown(m_widget.data(), &CloudDiskWidget::pdfShowRequested);
+    m_entryLines->clear();
+    pageValue(QStringLiteral("window.myCloudDiskWindow.getPdfFile('f', 'n', 'u'.repeat(%1)), 0")
+                  .arg(kCallBound + 1));
+    pageValue(QStringLiteral("window.myCloudDiskWindow.getPdfFile('f', 'n', 'after'), 0"));
+    QTRY_COMPARE_WITH_TIMEOUT(shown.count(), 1, 120000);
+    QVERIFY(shown.first().at(2).toString().endsWith(QLatin1String("after")));
+    QCOMPARE(m_entryLines->lines, QStringList(entryLine({"f", "n", "after"})));
+    // The refusal's console line travels apart from the channel.
+    QTRY_COMPARE_WITH_TIMEOUT(refusedSizes(refusals.lines).size(), 1, 120000);
+    const qint64 size = refusedSizes(refusals.lines).first();
+    QVERIFY2(size > kCallBound + 1 && size < kCallBound + 200, qPrintable(QString::number(size)));
 }
 
 QTEST_MAIN(TestCloudWebBridge)
