@@ -264,8 +264,10 @@ void PanelHost::collectResourceFailures(OruWebView *view)
     view->page()->runJavaScript(
         QStringLiteral("(window.__classroomResourceFailures || []).splice(0)"),
         QWebEngineScript::ApplicationWorld, [this, guarded](const QVariant &result) {
-            // A page that goes answers with nothing, while its view is going.
-            if (!guarded || !result.isValid())
+            // A page that goes answers with nothing, while its view is going:
+            // the view is then only a QWidget, which the pointer may not
+            // even be read as, so the answer is looked at first.
+            if (!result.isValid() || !guarded)
                 return;
             // Only the files of the page's own document, the one the plugin
             // asked for, not of a document the page went on to.

@@ -279,7 +279,10 @@ void OruTopDocumentGuard::readFrameLayout()
     m_page->runJavaScript(QString::fromLatin1(frameLayoutSource),
                           QWebEngineScript::ApplicationWorld,
                           [self, serial](const QVariant &result) {
-                              if (!self || self->m_documentSerial != serial)
+                              // A page that goes answers with nothing, from
+                              // its base class's destructor: what the guard
+                              // would tell it could reach only half a page.
+                              if (!result.isValid() || !self || self->m_documentSerial != serial)
                                   return;
                               QList<FrameBox> frames;
                               const QVariantList entries = result.toList();

@@ -388,8 +388,10 @@ void OruWebView::askStatus(const QUrl &failedUrl, quint64 serial, int triesLeft)
     m_page->runJavaScript(
         QString::fromLatin1(statusProbeSource), QWebEngineScript::ApplicationWorld,
         [self, serial, failedUrl, triesLeft](const QVariant &result) {
-            // A page that goes answers with nothing, while its view is going.
-            if (!self || !result.isValid() || self->m_loadSerial != serial || self->m_rendererGone)
+            // A page that goes answers with nothing, while its view is going:
+            // the view is then only a QWidget, which the pointer may not
+            // even be read as, so the answer is looked at first.
+            if (!result.isValid() || !self || self->m_loadSerial != serial || self->m_rendererGone)
                 return;
             const QString answer = result.toString();
             if (answer == QLatin1String("pending")) {

@@ -145,6 +145,13 @@ CloudDiskWidget::CloudDiskWidget(QWidget *parent)
     });
 }
 
+CloudDiskWidget::~CloudDiskWidget()
+{
+    // The view goes after this widget has become a plain QWidget, and its
+    // page answers the scripts still asked of it as it goes.
+    m_watch->pageGoing();
+}
+
 void CloudDiskWidget::setCloudDiskType(CLOUD_DISK_TYPE type)
 {
     m_cloudDiskType = type;

@@ -24,6 +24,7 @@ class CloudDiskWidget : public QWidget
     Q_OBJECT
 public:
     explicit CloudDiskWidget(QWidget *parent);
+    ~CloudDiskWidget() override;
 
     void setCloudDiskType(CLOUD_DISK_TYPE type);
     CLOUD_DISK_TYPE cloudDiskType() const;

@@ -78,6 +78,7 @@ CloudRendererWatch::CloudRendererWatch(CloudDiskWidget *page, OruWebView *view,
     , m_answerTimer(new QTimer(this))
     , m_hangTimer(new QTimer(this))
     , m_boxPoll(new QTimer(this))
+    , m_loadWatch(new QTimer(this))
     , m_document(0)
     , m_probeSpinner(false)
     , m_reloadWhenEnded(false)
@@ -108,6 +109,10 @@ CloudRendererWatch::CloudRendererWatch(CloudDiskWidget *page, OruWebView *view,
 
     m_boxPoll->setInterval(kBoxPollMs);
     connect(m_boxPoll, &QTimer::timeout, this, &CloudRendererWatch::boxPollTick);
+
+    m_loadWatch->setObjectName(QStringLiteral("loadWatch"));
+    m_loadWatch->setSingleShot(true);
+    connect(m_loadWatch, &QTimer::timeout, this, &CloudRendererWatch::loadWatchTimeOut);
 }
 
 // While a box runs its loop inside a call from the web engine, the engine
@@ -131,6 +136,7 @@ void CloudRendererWatch::loadStarting()
 {
     ++m_document;
     m_awayUrl.clear();
+    startLoadWatch();
     if (!m_goneReason.isEmpty()) {
         qCCloudDiskEvent(
             "renderer",
@@ -146,6 +152,7 @@ void CloudRendererWatch::pageStartedLoad()
 {
     ++m_document;
     m_awayUrl.clear();
+    startLoadWatch();
     // A renderer that starts a load is not hung.
     if (m_answered)
         pageAnswered(QString());
@@ -228,6 +235,8 @@ void CloudRendererWatch::checkBridge(const QString &bridgeState)
     if (bridgeState.isEmpty() || !m_page->showsLoadedPage() ||
         !m_webView->webPage()->isHomeOrigin(m_webView->url()))
         return;
+    // The home document answers: the pages that wait for it may load.
+    releaseWaitingPages();
     if (bridgeState == QLatin1String("none")) {
         documentWithoutBridge();
         return;
@@ -238,6 +247,12 @@ void CloudRendererWatch::checkBridge(const QString &bridgeState)
 
 void CloudRendererWatch::documentLoaded()
 {
+    m_loadWatch->stop();
+    m_loadAge.invalidate();
+    // The pages that share the renderer wait for this one's answer about its
+    // bridge, for a time-out at most.
+    if (!m_waitingPages.isEmpty())
+        m_loadWatch->start(m_page->loadTimeOutMs());
     if (!m_page->showsLoadedPage() || !m_webView->webPage()->isHomeOrigin(m_webView->url()))
         return;
     const quint64 document = m_document;
@@ -247,6 +262,52 @@ void CloudRendererWatch::documentLoaded()
         if (watch && watch->m_document == document)
             watch->checkBridge(state.toString());
     });
+}
+
+void CloudRendererWatch::startLoadWatch()
+{
+    // A load that follows one that never finished (the time-out's reload)
+    // keeps the older one's age.
+    if (!m_loadAge.isValid())
+        m_loadAge.start();
+    m_loadWatch->start(m_page->loadTimeOutMs());
+}
+
+// A hidden page's load is not timed out by the page widget: one stuck in a
+// renderer that it shares with the shown page freezes that page too.
+void CloudRendererWatch::loadWatchTimeOut()
+{
+    // Pages waiting for this page wait no longer than a load's time-out.
+    releaseWaitingPages();
+    if (m_webView->isLoadedFinished() || m_resting || !m_goneReason.isEmpty())
+        return;
+    probeRenderer();
+}
+
+void CloudRendererWatch::releaseWaitingPages()
+{
+    const QList<QPointer<CloudRendererWatch>> waiting = m_waitingPages;
+    m_waitingPages.clear();
+    for (const QPointer<CloudRendererWatch> &watch : waiting) {
+        if (!watch || watch->m_resting)
+            continue;
+        // The engine has not told this page yet that its renderer went.
+        if (!watch->rendererGone()) {
+            watch->m_reloadWhenEnded = true;
+            continue;
+        }
+        // A page the user has shown meanwhile is already on its way.
+        if (!watch->m_page->showsLoadedPage() && !watch->m_page->loadUnderWay())
+            watch->m_page->reloadWithSpinner();
+    }
+}
+
+void CloudRendererWatch::pageGoing()
+{
+    stopProbe();
+    ++m_document;
+    m_loadWatch->stop();
+    m_boxPoll->stop();
 }
 
 void CloudRendererWatch::documentWithoutBridge()
@@ -331,6 +392,43 @@ qint64 CloudRendererWatch::rendererPid() const
 #endif
 }
 
+QList<CloudRendererWatch *> CloudRendererWatch::sharingWatches(qint64 pid) const
+{
+    QList<CloudRendererWatch *> sharing;
+    const QList<CloudRendererWatch *> all = m_page->window()->findChildren<CloudRendererWatch *>();
+    for (CloudRendererWatch *other : all) {
+        if (other != this && other->rendererPid() == pid)
+            sharing << other;
+    }
+    return sharing;
+}
+
+bool CloudRendererWatch::loadStuck() const
+{
+    return !m_resting && m_goneReason.isEmpty() && !m_webView->isLoadedFinished() &&
+        m_loadAge.isValid();
+}
+
+bool CloudRendererWatch::loadStuckBefore(const CloudRendererWatch *other) const
+{
+    return loadStuck() && (!other->loadStuck() || m_loadAge.elapsed() > other->m_loadAge.elapsed());
+}
+
+bool CloudRendererWatch::takeVerdict()
+{
+    ++m_hangVerdicts;
+    const bool rest = m_hangVerdicts >= kVerdictsBeforeRest;
+    qCInfo(lcCloudDisk) << kCloudDiskLogPrefix
+                        << (rest ? "the page does not answer again; leaving it to rest"
+                                 : "the page does not answer; starting it afresh");
+    if (rest) {
+        // The spinner goes, and with the renderer the page's busy core.
+        m_resting = true;
+        m_page->stopWaiting();
+    }
+    return rest;
+}
+
 void CloudRendererWatch::endHungRenderer()
 {
     if (!m_answered)
@@ -341,49 +439,28 @@ void CloudRendererWatch::endHungRenderer()
     }
     stopProbe();
     m_awayUrl.clear();
-    ++m_hangVerdicts;
-    const bool rest = m_hangVerdicts >= kVerdictsBeforeRest;
-    qCInfo(lcCloudDisk) << kCloudDiskLogPrefix
-                        << (rest ? "the page does not answer again; leaving it to rest"
-                                 : "the page does not answer; starting it afresh");
     m_page->resetClouddisk();
-    if (rest) {
-        // The spinner goes, and with the renderer the page's busy core.
-        m_resting = true;
-        m_page->stopWaiting();
-    }
     const qint64 pid = rendererPid();
     // 0 is no process the engine knows; the host's own pid is a renderer
     // that runs inside the host (--single-process): the reload is all that
     // can be done then.
 #ifdef Q_OS_UNIX
     if (pid > 0 && pid != QCoreApplication::applicationPid()) {
-        // A renderer shared with another page is only ended when the user
-        // sees this one, and that page is loaded again too.
-        QList<CloudRendererWatch *> sharing;
-        const QList<CloudRendererWatch *> all =
-            m_page->window()->findChildren<CloudRendererWatch *>();
-        for (CloudRendererWatch *other : all) {
-            if (other != this && other->rendererPid() == pid)
-                sharing << other;
+        const QList<CloudRendererWatch *> sharing = sharingWatches(pid);
+        CloudRendererWatch *shown = m_page->isVisible() ? this : nullptr;
+        for (CloudRendererWatch *other : sharing) {
+            if (!shown && other->m_page->isVisible())
+                shown = other;
         }
-        if ((sharing.isEmpty() || m_page->isVisible()) &&
-            ::kill(static_cast<pid_t>(pid), SIGKILL) == 0) {
-            // A new load would go to the same busy process, so it is ended
-            // first; the page is loaded again once the engine has noticed.
-            m_reloadWhenEnded = !rest;
-            m_endReason = QLatin1String(kNoAnswer);
-            for (CloudRendererWatch *other : qAsConst(sharing)) {
-                other->m_reloadWhenEnded = true;
-                other->m_endReason = QLatin1String(kSharedRenderer);
-            }
-            if (rest)
-                m_retries->rest(m_webView->webPage()->homeUrl());
+        // A renderer shared only with hidden pages is left to them until the
+        // user sees one of them.
+        if ((sharing.isEmpty() || shown) && ::kill(static_cast<pid_t>(pid), SIGKILL) == 0) {
+            endSharedRenderer(shown, sharing);
             return;
         }
     }
 #endif
-    if (rest) {
+    if (takeVerdict()) {
         m_retries->rest(m_webView->webPage()->homeUrl());
         return;
     }
@@ -392,6 +469,64 @@ void CloudRendererWatch::endHungRenderer()
                                          {QStringLiteral("reason"), QLatin1String(kNoAnswer)}},
                                         int(m_page->cloudDiskType())));
     m_page->reloadWithSpinner();
+}
+
+// The renderer has been sent its end. A new load would go to the same busy
+// process, so each page is loaded again once the engine has noticed: the
+// shown page first, the others once it has loaded, so that a page that hangs
+// its renderer again cannot keep the shown one from loading.
+void CloudRendererWatch::endSharedRenderer(CloudRendererWatch *shown,
+                                           const QList<CloudRendererWatch *> &sharing)
+{
+    QList<CloudRendererWatch *> pages = sharing;
+    pages.prepend(this);
+    // The shown page first: the others wait for it only if it loads again.
+    if (shown) {
+        pages.removeOne(shown);
+        pages.prepend(shown);
+    }
+    bool shownLoadsAgain = false;
+    // A hidden page's verdict is its own. The shown page's goes to the pages
+    // whose loads were stuck before its own: those hung the renderer. Where
+    // that cannot be told (loads that began together), each page whose load
+    // is stuck takes it; a page that then loads and answers is cleared.
+    QList<CloudRendererWatch *> blamed;
+    if (shown == this) {
+        for (CloudRendererWatch *other : sharing) {
+            if (other->loadStuckBefore(this))
+                blamed << other;
+        }
+        if (blamed.isEmpty() && loadStuck()) {
+            for (CloudRendererWatch *other : sharing) {
+                if (other->loadStuck())
+                    blamed << other;
+            }
+            blamed << this;
+        }
+    }
+    if (blamed.isEmpty())
+        blamed << this;
+    for (CloudRendererWatch *page : qAsConst(pages)) {
+        // No second verdict on the process that is going, and no page let
+        // go before the engine has told that it went.
+        page->stopProbe();
+        page->m_loadWatch->stop();
+        page->m_awayUrl.clear();
+        const bool hung = blamed.contains(page);
+        page->m_endReason = QLatin1String(hung ? kNoAnswer : kSharedRenderer);
+        page->m_reloadWhenEnded = false;
+        if (hung && page->takeVerdict()) {
+            page->m_retries->rest(page->m_webView->webPage()->homeUrl());
+            continue;
+        }
+        if (shownLoadsAgain && page != shown) {
+            shown->m_waitingPages << page;
+            continue;
+        }
+        page->m_reloadWhenEnded = true;
+        if (page == shown)
+            shownLoadsAgain = true;
+    }
 }
 
 void CloudRendererWatch::renderProcessEnded(QWebEnginePage::RenderProcessTerminationStatus status,
@@ -407,6 +542,8 @@ void CloudRendererWatch::renderProcessEnded(QWebEnginePage::RenderProcessTermina
                                          {QStringLiteral("why"), why}},
                                         int(m_page->cloudDiskType())));
     stopProbe();
+    m_loadWatch->stop();
+    m_loadAge.invalidate();
     m_page->rendererEnded();
     // The engine is still tearing the old process down: the new load waits
     // for the event loop.

@@ -2,7 +2,9 @@
 #define CLOUDRENDERERWATCH_H
 
 #include <QElapsedTimer>
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QSharedPointer>
 #include <QString>
 #include <QUrl>
@@ -27,6 +29,13 @@ class QTimer;
 // answer: no renderer is judged then, and the clocks start again once the
 // box has gone. A home document that answers without its bridge is loaded
 // again once, then shown under the notice.
+//
+// Any load, shown or hidden, that has not finished after the load time-out
+// is asked too. Pages may share a renderer (one process per site): a page
+// that hangs it freezes the others, so a hang verdict ends a shared renderer
+// whenever one of its pages is shown. The verdict counts against the page
+// that hung it (a hidden page, or one whose load was stuck before the shown
+// page's), the shown page is loaded first and the others once it has loaded.
 class CloudRendererWatch : public QObject
 {
     Q_OBJECT
@@ -48,6 +57,8 @@ public:
     void documentLoaded();
     // Whether the renderer has gone and not yet been given a new load.
     bool rendererGone() const;
+    // The page widget goes: answers that come after are dropped.
+    void pageGoing();
     // Tells boxesClosed() once no box runs any more.
     void waitForBoxes();
     // A load of url went unanswered: away if the renderer answers, the
@@ -69,8 +80,20 @@ private:
     void recoverShownPage();
     void checkBridge(const QString &bridgeState);
     void documentWithoutBridge();
+    void startLoadWatch();
+    void loadWatchTimeOut();
     qint64 rendererPid() const;
     int hangTimeMs() const;
+    QList<CloudRendererWatch *> sharingWatches(qint64 pid) const;
+    // A load is under way that has not finished.
+    bool loadStuck() const;
+    // The load under way has not finished and is older than other's.
+    bool loadStuckBefore(const CloudRendererWatch *other) const;
+    // Counts a hang verdict against this page; true when it rests now.
+    bool takeVerdict();
+    void endSharedRenderer(CloudRendererWatch *shown, const QList<CloudRendererWatch *> &sharing);
+    // The pages waiting for this one's load before loading again.
+    void releaseWaitingPages();
 
     CloudDiskWidget *m_page;
     OruWebView *m_webView;
@@ -84,6 +107,13 @@ private:
     QTimer *m_hangTimer;
     // Looks, while a box is open, whether it has gone.
     QTimer *m_boxPoll;
+    // Asks the renderer of a load that has not finished in time, shown or not.
+    QTimer *m_loadWatch;
+    // When the first of the loads under way that have not finished was
+    // asked for.
+    QElapsedTimer m_loadAge;
+    // Pages of a renderer ended with this one's, loaded again after it.
+    QList<QPointer<CloudRendererWatch>> m_waitingPages;
     // Set while a probe waits; the script's callbacks only hold a weak
     // reference, so an answer to an ended probe, or one that comes while the
     // page goes, is dropped.

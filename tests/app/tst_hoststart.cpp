@@ -45,6 +45,14 @@ Run runHost(const QStringList &arguments, const QString &pluginDir,
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     if (!fault.isEmpty())
         environment.insert(QStringLiteral("CLASSROOM_TEST_START_FAULT"), fault);
+    // The crash is what is looked at: AddressSanitizer (make sanitize) would
+    // catch it and exit with a code of its own instead.
+    if (fault == QLatin1String("crash")) {
+        const QString options = environment.value(QStringLiteral("ASAN_OPTIONS"));
+        environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                           options + QLatin1String(options.isEmpty() ? "" : ":") +
+                               QLatin1String("handle_segv=0"));
+    }
     process.setProcessEnvironment(environment);
     process.setProgram(QStringLiteral(CLASSROOM_BIN_DIR "/classroom-host"));
     const QString eventsFile = dir.filePath(QStringLiteral("events.jsonl"));

@@ -61,6 +61,11 @@ private:
 void TestReloadAfresh::initTestCase()
 {
     QVERIFY(m_dir.isValid());
+    // A run that is not scripted keeps its storage where the user's goes;
+    // every other run of this test on the machine would share that folder
+    // (and its locks) with this one.
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_dir.filePath(QStringLiteral("data"))));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(m_dir.filePath(QStringLiteral("cache"))));
     OruSettings::setFilePath(m_dir.filePath(QStringLiteral("host.ini")));
     m_plugins = new ExtensionSystem::PluginManager;
     QCOMPARE(m_plugins->loadPlugins(QStringLiteral(CLASSROOM_PLUGIN_DIR)), 1);

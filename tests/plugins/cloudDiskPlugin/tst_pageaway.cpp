@@ -119,28 +119,41 @@ void TestPageAway::pageThatHangsEveryLoadRests()
     QUrl hung = m_server.url(kHungPage);
     hung.setQuery(QStringLiteral("hang=head"));
     openPanel(hung.toString());
+    // Both tabs' pages hang, each in a renderer of its own; the hidden one
+    // rests in its own time. What is counted here is the shown one's.
+    const QString disk = QStringLiteral("\"disk\":%1").arg(int(shown()->cloudDiskType()));
+    const auto shownRests = [&rests, &disk]() {
+        return rests.lines.filter(disk).size();
+    };
+    const QString type = QStringLiteral("type=%1").arg(int(shown()->cloudDiskType()));
+    const auto shownLoads = [this, &type]() {
+        int count = 0;
+        for (const QUrl &target : m_server.requestsFor(kHungPage))
+            count += target.query().contains(type) ? 1 : 0;
+        return count;
+    };
     CloudRetrySeries *retries = shown()->findChild<CloudRetrySeries *>();
     // The first pause of the rest would end within the test otherwise.
     retries->setRetryPauseScale(100);
 
     QTRY_VERIFY_WITH_TIMEOUT(noticeShown(shown()), 60000);
-    QCOMPARE(rests.lines.size(), 1);
+    QCOMPARE(shownRests(), 1);
     QVERIFY(retries->isRetryWaiting());
     QVERIFY(spinnerIdle(shown()));
     // Its renderer is gone and no new load asks for the page.
     QTRY_COMPARE_WITH_TIMEOUT(viewOf(shown())->page()->renderProcessPid(), qint64(0), 10000);
-    const int loads = m_server.requestsFor(kHungPage).size();
+    const int loads = shownLoads();
     QVERIFY2(loads >= 3, qPrintable(QString::number(loads)));
     QTest::qWait(3 * kLoadTimeoutMs);
-    QCOMPARE(m_server.requestsFor(kHungPage).size(), loads);
+    QCOMPARE(shownLoads(), loads);
     QVERIFY(spinnerIdle(shown()));
 
     // Retry tries once more, and the page rests again at its next hang.
     shown()->findChild<PageUnreachableNotice *>()->findChild<QPushButton *>()->click();
-    QTRY_COMPARE_WITH_TIMEOUT(m_server.requestsFor(kHungPage).size(), loads + 1, 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(rests.lines.size(), 2, 4 * kLoadTimeoutMs + 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(shownLoads(), loads + 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(shownRests(), 2, 4 * kLoadTimeoutMs + 10000);
     QTRY_VERIFY_WITH_TIMEOUT(noticeShown(shown()), 10000);
-    QVERIFY(m_server.requestsFor(kHungPage).size() <= loads + 2);
+    QVERIFY(shownLoads() <= loads + 2);
 }
 
 QTEST_MAIN(TestPageAway)

@@ -32,13 +32,16 @@ const QString kDiskPage = QStringLiteral("slow-disk.html");
 const QString kHungPage = QStringLiteral("hung-disk.html");
 const char kEndlessLoop[] = "setTimeout(function () { for (;;) {} }, 0)";
 
-// The renderer event lines logged, as "action why".
-QStringList rendererSteps(const TestLog::LogLines &events)
+// The renderer event lines logged, as "action why"; with a disk type, only
+// those of that disk's page.
+QStringList rendererSteps(const TestLog::LogLines &events, int disk = 0)
 {
     QStringList steps;
     for (const QString &line : events.lines) {
         const QJsonObject fields =
             QJsonDocument::fromJson(line.mid(line.indexOf(QLatin1Char('{'))).toUtf8()).object();
+        if (disk != 0 && fields.value(QStringLiteral("disk")).toInt() != disk)
+            continue;
         steps << fields.value(QStringLiteral("action")).toString() + QLatin1Char(' ') +
                 fields.value(QStringLiteral("why")).toString();
     }
@@ -83,6 +86,8 @@ private slots:
     void pageWaitingOnItsBoxIsNotEnded();
     void youngLoadShowsTheWait();
     void hungHiddenPage();
+    void hiddenPageHungInHead_data();
+    void hiddenPageHungInHead();
 
 private:
     void startPanel();
@@ -547,9 +552,9 @@ void TestPageRecovery::youngLoadShowsTheWait()
 // A hidden tab whose page hangs, found out by a refresh. With a renderer of
 // its own it is ended at once. With one it shares with the shown tab (the
 // ctest case tst_pagerecovery_shared_renderer runs the engine with
-// --process-per-site) it is left to the user: the page is only loaded
-// again, and once its tab is shown the renderer is ended and both tabs are
-// loaded afresh.
+// --process-per-site) the shown page is frozen with it: the renderer is
+// ended too, the verdict is the hidden page's, and both tabs are loaded
+// afresh, the shown one first.
 void TestPageRecovery::hungHiddenPage()
 {
     openPanel();
@@ -566,30 +571,105 @@ void TestPageRecovery::hungHiddenPage()
     viewOf(hidden)->page()->runJavaScript(QLatin1String(kEndlessLoop));
     QTest::qWait(300);
     m_panel->refreshCloudDisk(MY_CLOUD_DISK);
+    QTRY_VERIFY_WITH_TIMEOUT(rendererOf(hidden) != renderer && rendererOf(hidden) > 0, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(isLoaded(hidden), 30000);
+    // Not loaded again into the hung renderer. (A retry for a document that
+    // came up without its bridge is the bridge check's business.)
+    QCOMPARE(retries.lines.filter(QStringLiteral("\"reason\":\"no answer\"")), QStringList());
+    QCOMPARE(
+        rendererSteps(events, MY_CLOUD_DISK),
+        QStringList({QStringLiteral("ended no answer"), QStringLiteral("restarted no answer")}));
     if (shared) {
-        QTRY_COMPARE_WITH_TIMEOUT(retries.lines.size(), 1, 10000);
-        QCOMPARE(rendererOf(hidden), renderer);
-        QCOMPARE(events.lines, QStringList());
-        m_tabs->setCurrentIndex(1);
-        QTRY_VERIFY_WITH_TIMEOUT(rendererOf(hidden) != renderer && rendererOf(hidden) > 0, 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(isLoaded(hidden) && isLoaded(shown), 30000);
-        QVERIFY(answers(shown));
-        QTRY_VERIFY_WITH_TIMEOUT(pageAddressRequests(COMPANY_CLOUD_DISK) == 1, 10000);
-        QVERIFY(rendererSteps(events).contains(QStringLiteral("ended no answer")));
-        QVERIFY(rendererSteps(events).contains(
-            QStringLiteral("ended its renderer was shared with a page that did not answer")));
+        QTRY_VERIFY_WITH_TIMEOUT(isLoaded(shown), 30000);
+        QCOMPARE(pageAddressRequests(COMPANY_CLOUD_DISK), 1);
+        QCOMPARE(rendererSteps(events, COMPANY_CLOUD_DISK),
+                 QStringList({QStringLiteral("ended its renderer was shared with a page that did "
+                                             "not answer"),
+                              QStringLiteral("restarted its renderer was shared with a page that "
+                                             "did not answer")}));
     } else {
-        QTRY_VERIFY_WITH_TIMEOUT(rendererOf(hidden) != renderer && rendererOf(hidden) > 0, 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(isLoaded(hidden), 30000);
-        QCOMPARE(retries.lines, QStringList());
         QCOMPARE(rendererOf(shown), shownRenderer);
         QCOMPARE(pageAddressRequests(COMPANY_CLOUD_DISK), 0);
-        QCOMPARE(rendererSteps(events),
-                 QStringList(
-                     {QStringLiteral("ended no answer"), QStringLiteral("restarted no answer")}));
+        QCOMPARE(rendererSteps(events, COMPANY_CLOUD_DISK), QStringList());
     }
     QVERIFY(answers(hidden));
     QVERIFY(answers(shown));
+}
+
+void TestPageRecovery::hiddenPageHungInHead_data()
+{
+    QTest::addColumn<bool>("shownLoads");
+    QTest::newRow("shown page loaded") << false;
+    QTest::newRow("shown page loading") << true;
+}
+
+// The hidden tab's page hangs its renderer in its <head>, with the shown
+// tab's page loaded or while it loads (the host's Reload). Nothing asks the
+// hidden page; its stuck load is timed out all the same and its renderer
+// ended. Where the shown tab shares that renderer (the ctest case
+// tst_pagerecovery_shared_renderer), the shown page is frozen with it: it
+// is loaded afresh first, the verdict is the hidden page's, and the hidden
+// page is loaded again once the shown one has loaded.
+void TestPageRecovery::hiddenPageHungInHead()
+{
+    QFETCH(bool, shownLoads);
+
+    openPanel();
+    CloudDiskWidget *shown = page(0);
+    CloudDiskWidget *hidden = page(1);
+    shortenRecovery(shown, 500, 3000);
+    shortenRecovery(hidden, 500, 3000);
+    const qint64 renderer = rendererOf(hidden);
+    const qint64 shownRenderer = rendererOf(shown);
+    const bool shared = renderer == shownRenderer;
+    TestLog::LogLines events(QStringLiteral("renderer {"), {QtWarningMsg});
+
+    // The hidden page's next document hangs; the ones after it do not.
+    QUrl hung = m_server.url(kHungPage);
+    hung.setQuery(QStringLiteral("hang=head&disk=%1").arg(int(MY_CLOUD_DISK)));
+    resetHost(hung.toString());
+    hidden->setCloudDiskType(MY_CLOUD_DISK);
+    QTRY_COMPARE(m_server.requestsFor(kHungPage).size(), 1);
+    resetHost(m_server.url(kDiskPage).toString());
+    m_addressRequests->clear();
+    m_server.requests.clear();
+
+    // The hidden page's requests when the shown page had first loaded in a
+    // new renderer.
+    int hiddenRequestsAtShownLoad = -1;
+    QObject guard;
+    connect(viewOf(shown), &QWebEngineView::loadFinished, &guard,
+            [this, &hiddenRequestsAtShownLoad, shown, shownRenderer](bool ok) {
+                if (ok && hiddenRequestsAtShownLoad < 0 && rendererOf(shown) != shownRenderer)
+                    hiddenRequestsAtShownLoad = pageRequests(m_server, MY_CLOUD_DISK);
+            });
+    if (shownLoads) {
+        QTest::mouseClick(m_panel->findChild<QPushButton *>(QStringLiteral("reloadBtn")),
+                          Qt::LeftButton);
+    }
+
+    QTRY_VERIFY_WITH_TIMEOUT(rendererOf(hidden) != renderer && rendererOf(hidden) > 0, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(isLoaded(shown) && isLoaded(hidden), 30000);
+    QVERIFY(answers(shown));
+    QVERIFY(answers(hidden));
+    QCOMPARE(viewOf(hidden)->url().path(), QLatin1Char('/') + kDiskPage);
+    QTRY_VERIFY_WITH_TIMEOUT(spinnerIdle(shown), 10000);
+    QCOMPARE(
+        rendererSteps(events, MY_CLOUD_DISK),
+        QStringList({QStringLiteral("ended no answer"), QStringLiteral("restarted no answer")}));
+    if (shared) {
+        QVERIFY(rendererOf(shown) != shownRenderer);
+        QCOMPARE(rendererSteps(events, COMPANY_CLOUD_DISK),
+                 QStringList({QStringLiteral("ended its renderer was shared with a page that did "
+                                             "not answer"),
+                              QStringLiteral("restarted its renderer was shared with a page that "
+                                             "did not answer")}));
+        // The hidden page waited for the shown one.
+        QCOMPARE(hiddenRequestsAtShownLoad, 0);
+    } else {
+        QCOMPARE(rendererOf(shown), shownRenderer);
+        QCOMPARE(rendererSteps(events, COMPANY_CLOUD_DISK), QStringList());
+    }
 }
 
 QTEST_MAIN(TestPageRecovery)
