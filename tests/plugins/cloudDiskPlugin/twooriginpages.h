@@ -40,7 +40,8 @@ protected:
         m_foreign = new TestHttp::LocalHttpServer(QStringLiteral(TEST_DATA_DIR), owner);
         if (!m_home->start() || !m_foreign->start())
             return false;
-        m_handOff.reset(new TestDesktop::LinkCatcher({QStringLiteral("http"), QStringLiteral("https")}));
+        m_handOff.reset(
+            new TestDesktop::LinkCatcher({QStringLiteral("http"), QStringLiteral("https")}));
         return true;
     }
 
