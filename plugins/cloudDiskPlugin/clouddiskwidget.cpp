@@ -2,6 +2,7 @@
 // single retry, and what the host asks of the page.
 #include "clouddiskwidget.h"
 
+#include "cloudboxwait.h"
 #include "clouddisklog.h"
 #include "cloudrendererwatch.h"
 #include "cloudretryseries.h"
@@ -244,7 +245,7 @@ void CloudDiskWidget::refreshWebpage()
     qCInfo(lcCloudDisk) << loadStateLine(*m_webView);
     // Nothing the page is asked now can be answered before the box goes;
     // the refresh waits for it.
-    if (CloudRendererWatch::boxLoopRuns()) {
+    if (CloudBoxWait::boxLoopRuns()) {
         m_refreshPending = true;
         m_watch->waitForBoxes();
         return;

@@ -10,6 +10,7 @@
 #include <QUrl>
 #include <QWebEnginePage>
 
+class CloudBoxWait;
 class CloudDiskWidget;
 class CloudRetrySeries;
 class OruWebView;
@@ -36,15 +37,19 @@ class QTimer;
 // whenever one of its pages is shown. The verdict counts against the page
 // that hung it (a hidden page, or one whose load was stuck before the shown
 // page's), the shown page is loaded first and the others once it has loaded.
+//
+// The watch's jobs have files of their own: the page's loads and the
+// renderer's end, crash or kill, with the shown page's recovery
+// (cloudrendererwatch.cpp); the hang probe, the bridge check and the hang
+// verdict (cloudrendererhang.cpp); the loads that do not finish and the
+// renderer shared among pages (cloudrenderershared.cpp). CloudBoxWait waits
+// out the boxes.
 class CloudRendererWatch : public QObject
 {
     Q_OBJECT
 public:
     CloudRendererWatch(CloudDiskWidget *page, OruWebView *view, CloudRetrySeries *retries,
                        const QString &bridgeName);
-
-    // A box's event loop runs somewhere in the application.
-    static bool boxLoopRuns();
 
     // Asks the page whether it answers and has its bridge; ends its renderer
     // without an answer.
@@ -69,13 +74,21 @@ signals:
     void boxesClosed();
 
 private:
+    // Why a renderer ended by a hang verdict went, for the event lines.
+    static const char kNoAnswer[];
+    // The script that asks the page whether it answers and has its bridge.
+    static QString probeSource(const QString &bridgeName);
+
+    // The probe's and the load watch's timers, and what they are told.
+    void setUpProbe();
+    void setUpLoadWatch();
     void renderProcessEnded(QWebEnginePage::RenderProcessTerminationStatus status, int exitCode);
     void askForAnswer();
     void pageAnswered(const QString &bridgeState);
     void answerTimeOut();
     void stopProbe();
     void holdForBox();
-    void boxPollTick();
+    void boxesGone();
     void endHungRenderer();
     void recoverShownPage();
     void checkBridge(const QString &bridgeState);
@@ -106,7 +119,7 @@ private:
     // Ends the renderer of a page that has not answered at all.
     QTimer *m_hangTimer;
     // Looks, while a box is open, whether it has gone.
-    QTimer *m_boxPoll;
+    CloudBoxWait *m_boxes;
     // Asks the renderer of a load that has not finished in time, shown or not.
     QTimer *m_loadWatch;
     // When the first of the loads under way that have not finished was
