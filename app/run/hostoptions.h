@@ -6,7 +6,10 @@
 #include <QUrl>
 
 // What the command line asks of the host. Numbers are checked here, so that
-// the rest of the host only sees values it can use.
+// the rest of the host only sees values it can use. The options themselves
+// are listed once, in knownoptions.h; parse() is in hostoptions.cpp,
+// check() and pageAddress() in hostoptioncheck.cpp, helpText() in
+// hostoptionhelp.cpp.
 struct HostOptions
 {
     QString pluginDir;
