@@ -1,3 +1,5 @@
+// Looks, before Qt opens its window system, whether the X display that
+// DISPLAY names is there, and words what is missing when it is not.
 #include "hostdisplay.h"
 
 #include <QFile>

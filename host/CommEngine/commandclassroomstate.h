@@ -1,7 +1,9 @@
 #ifndef COMMANDCLASSROOMSTATE_H
 #define COMMANDCLASSROOMSTATE_H
 
-// The host numbers its kinds of classroom; plugins only compare the numbers.
+// The state of the classroom the host is in: its kind, and whether it is
+// the master classroom of a double-teacher class. The host numbers its kinds
+// of classroom; plugins only compare the numbers.
 typedef int ClassroomType;
 
 // The state of the classroom the host is in.

@@ -4,7 +4,8 @@
 #include <QObject>
 #include <QStringList>
 
-// The interface identifier every host plugin declares in Q_PLUGIN_METADATA.
+// The base class of every plugin library's main object, and the interface
+// identifier that each library declares in its Q_PLUGIN_METADATA.
 #define ExtensionSystem_IPlugin_iid "org.classroom.ExtensionSystem.IPlugin/1.0"
 
 namespace ExtensionSystem {

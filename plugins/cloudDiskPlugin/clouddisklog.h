@@ -7,6 +7,10 @@
 #include <QLoggingCategory>
 #include <QString>
 
+// How the plugin writes its log: its logging category, the page widget's
+// entry line for a request from the page, and the failure and recovery
+// events that go to the host and into the log.
+
 // The plugin's one logging category ("classroom.clouddisk"), so that a host
 // can silence or raise the plugin's lines with QT_LOGGING_RULES. Debug-level
 // lines are compiled out of the plugin (QT_NO_DEBUG_OUTPUT) and are off in
