@@ -10,6 +10,7 @@
 #include "oruwebview.h"
 
 #include <QTimer>
+#include <QWidget>
 
 namespace {
 
