@@ -59,7 +59,7 @@ test-qt6:
 # Only what the demo runs (the host, the plugin, the translations and the
 # log keeper); make test builds the rest.
 demo: deps
-	@scripts/demo $(BUILD) $(QT)
+	@JOBS=$(JOBS) scripts/demo $(BUILD) $(QT)
 
 bench: build
 	@scripts/run-bench $(BUILD)

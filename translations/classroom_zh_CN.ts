@@ -204,7 +204,7 @@
     <name>OruWebPage</name>
     <message>
         <source>The page at %1 says</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 上的网页显示</translation>
     </message>
 </context>
 <context>

@@ -44,14 +44,26 @@ bool HostDisplay::available(int argc, char **argv, QString *why)
     }
     const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM");
     const bool x11 = platform.isEmpty() || platform.startsWith(QLatin1String("xcb"));
-    if (!x11)
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+    // Qt 5's web engine draws offscreen with the X display's OpenGL, and
+    // aborts the host when there is none.
+    const bool offscreen = platform.startsWith(QLatin1String("offscreen"));
+#else
+    const bool offscreen = false;
+#endif
+    if (!x11 && !offscreen)
         return true;
+    const QString needed = offscreen ? QStringLiteral(", which Qt 5's web engine needs even on "
+                                                      "QT_QPA_PLATFORM=%1")
+                                           .arg(platform)
+                                     : QString();
     const QString display = qEnvironmentVariable("DISPLAY");
     if (display.isEmpty()) {
         // A Wayland session without X11 is Qt's to try when nothing is named.
         if (platform.isEmpty() && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
             return true;
-        *why = QStringLiteral("no display to show the panel on (DISPLAY is not set)") +
+        *why =
+            QStringLiteral("no display to show the panel on (DISPLAY is not set%1)").arg(needed) +
             QLatin1String(kHowToGetOne);
         return false;
     }
@@ -61,8 +73,8 @@ bool HostDisplay::available(int argc, char **argv, QString *why)
     const QRegularExpressionMatch match = local.match(display);
     if (match.hasMatch() && !listens(match.captured(2))) {
         *why = QStringLiteral("no display to show the panel on (no X server listens on "
-                              "DISPLAY=%1)")
-                   .arg(display) +
+                              "DISPLAY=%1%2)")
+                   .arg(display, needed) +
             QLatin1String(kHowToGetOne);
         return false;
     }

@@ -11,8 +11,8 @@ namespace HostDisplay {
 const int MissingExitCode = 7;
 
 // False, with the reason in one line, when Qt's X11 platform would find no
-// display. Other platforms, and a platform named on the command line, are
-// left to Qt.
+// display, or Qt 5's offscreen one, on which the web engine needs it too.
+// Other platforms, and a platform named on the command line, are left to Qt.
 bool available(int argc, char **argv, QString *why);
 
 } // namespace HostDisplay

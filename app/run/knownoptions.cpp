@@ -141,7 +141,9 @@ const KnownOption kOptions[] = {
          return toInt(v, 1, std::numeric_limits<int>::max(), &o->timeoutMs);
      },
      "a positive number of milliseconds"},
-    {"screenshot", "FILE", "save a PNG of the panel once every page has loaded, then quit",
+    {"screenshot", "FILE",
+     "save a PNG of the panel once every page has loaded or failed (a failed page under its "
+     "notice), then quit",
      [](HostOptions *o, const QString &v) {
          o->screenshotFile = v;
          return true;
@@ -162,8 +164,8 @@ const KnownOption kOptions[] = {
      },
      "a folder"},
     {"no-cache", nullptr,
-     "keep no HTTP cache beyond the run (only one in memory): every run fetches "
-     "the pages and their files afresh",
+     "keep no HTTP cache beyond the run (only one in memory): every load, the panel's "
+     "Reload included, fetches the pages and their files afresh",
      [](HostOptions *o, const QString &) {
          o->noCache = true;
          return true;

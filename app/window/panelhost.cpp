@@ -20,6 +20,7 @@
 #include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QWidget>
 
 namespace {
@@ -30,6 +31,9 @@ const char kResourceDoorbell[] = "\u2063classroom-host: resource failures";
 const char kResourceWatchName[] = "ClassroomHostResourceWatch";
 // At most this many failed files of one document are told.
 const int kMaxResourceFailures = 50;
+// How long a loaded page's missing files may wait for the server to tell
+// their status before the page counts as done without them.
+const int kResourceCheckWaitMs = 5000;
 
 // How many of the views still there pass the test.
 template<typename Test>
@@ -48,12 +52,13 @@ int countViews(const QList<QPointer<OruWebView>> &views, Test test)
 // own origin is asked for once more, by HEAD, for its status.
 const char kResourceWatchSource[] = R"JS(
 (function () {
-    if (window.__classroomResourceFailures)
+    if (window.__classroomResourceWatch)
         return;
-    var ready = window.__classroomResourceFailures = [];
+    // checking: the files whose status the server has still to tell.
+    var watch = window.__classroomResourceWatch = { failures: [], checking: 0 };
     var told = 0;
     var tell = function (failure) {
-        ready.push(failure);
+        watch.failures.push(failure);
         console.debug(DOORBELL);
     };
     window.addEventListener('error', function (event) {
@@ -77,11 +82,14 @@ const char kResourceWatchSource[] = R"JS(
             tell({ url: address.href, kind: kind, error: 'not loaded' });
             return;
         }
+        ++watch.checking;
         fetch(address.href, { method: 'HEAD', cache: 'no-store', credentials: 'same-origin' })
             .then(function (answer) {
+                --watch.checking;
                 tell(answer.ok ? { url: address.href, kind: kind, error: 'not loaded' }
                                : { url: address.href, kind: kind, httpStatus: answer.status });
             }, function () {
+                --watch.checking;
                 tell({ url: address.href, kind: kind, error: 'no answer' });
             });
     }, true);
@@ -163,6 +171,7 @@ void PanelHost::open()
         m_placed = false;
         m_views.clear();
         m_loading.clear();
+        m_checking.clear();
         watchTabs();
     }
     watchPages();
@@ -182,6 +191,7 @@ void PanelHost::drop()
     m_manager->destroyCloudDisk();
     m_views.clear();
     m_loading.clear();
+    m_checking.clear();
 }
 
 void PanelHost::hide()
@@ -220,14 +230,26 @@ void PanelHost::watchPages()
         if (!view->isLoadedFinished() && !view->url().isEmpty())
             m_loading.append(view);
         connect(view, &QWebEngineView::loadStarted, this, [this, view] {
+            // The files of the document that goes are no longer waited for.
+            m_checking.removeAll(view);
             if (!m_loading.contains(view))
                 m_loading.append(view);
         });
         connect(view, &QWebEngineView::titleChanged, this, &PanelHost::pageTitleChanged);
         connect(view, &OruWebView::signalPageLoadFinished, this, [this, view] {
             m_loading.removeAll(view);
+            // The page is done once the server has told the status of each
+            // of its missing files, so that their lines come before a
+            // scripted run ends; a server slow to tell is not waited for
+            // long.
+            if (!m_checking.contains(view))
+                m_checking.append(view);
             collectResourceFailures(view);
-            onPageLoadFinished();
+            const QPointer<OruWebView> guarded(view);
+            QTimer::singleShot(kResourceCheckWaitMs, this, [this, guarded] {
+                if (guarded && m_checking.contains(guarded))
+                    resourcesChecked(guarded);
+            });
         });
         view->page()->scripts().insert(resourceWatch());
         connect(view->webPage(), &OruWebPage::consoleMessage, this,
@@ -262,46 +284,63 @@ void PanelHost::collectResourceFailures(OruWebView *view)
 {
     const QPointer<OruWebView> guarded(view);
     view->page()->runJavaScript(
-        QStringLiteral("(window.__classroomResourceFailures || []).splice(0)"),
+        QStringLiteral("(function (watch) {"
+                       "  return watch ? { failures: watch.failures.splice(0),"
+                       "                   checking: watch.checking }"
+                       "               : { failures: [], checking: 0 };"
+                       "})(window.__classroomResourceWatch)"),
         QWebEngineScript::ApplicationWorld, [this, guarded](const QVariant &result) {
             // A page that goes answers with nothing, while its view is going:
             // the view is then only a QWidget, which the pointer may not
             // even be read as, so the answer is looked at first.
             if (!result.isValid() || !guarded)
                 return;
-            // Only the files of the page's own document, the one the plugin
-            // asked for, not of a document the page went on to.
-            const QUrl home = guarded->webPage()->homeUrl();
-            const QUrl shown = guarded->url();
-            if (shown.scheme() != home.scheme() || shown.host() != home.host() ||
-                shown.port() != home.port() || shown.path() != home.path())
-                return;
-            const int disk = diskOf(guarded);
-            const QVariantList entries = result.toList();
-            for (const QVariant &entry : entries) {
-                const QVariantMap failure = entry.toMap();
-                const QString kind = failure.value(QStringLiteral("kind")).toString();
-                if (kind != QLatin1String("script") && kind != QLatin1String("stylesheet") &&
-                    kind != QLatin1String("image"))
-                    continue;
-                QJsonObject event{
-                    {QStringLiteral("event"), QStringLiteral("resourceFailed")},
-                    {QStringLiteral("url"),
-                     failure.value(QStringLiteral("url")).toString().left(kConsoleChars)},
-                    {QStringLiteral("kind"), kind}};
-                const int status = failure.value(QStringLiteral("httpStatus")).toInt();
-                const QString error = failure.value(QStringLiteral("error")).toString();
-                if (status >= 400 && status < 600)
-                    event.insert(QStringLiteral("httpStatus"), status);
-                else if (error == QLatin1String("no answer"))
-                    event.insert(QStringLiteral("error"), error);
-                else
-                    event.insert(QStringLiteral("error"), QStringLiteral("not loaded"));
-                if (disk)
-                    event.insert(QStringLiteral("disk"), disk);
-                m_log->record(event);
-            }
+            const QVariantMap answer = result.toMap();
+            recordResourceFailures(guarded, answer.value(QStringLiteral("failures")).toList());
+            if (answer.value(QStringLiteral("checking")).toInt() <= 0 &&
+                m_checking.contains(guarded))
+                resourcesChecked(guarded);
         });
+}
+
+void PanelHost::resourcesChecked(OruWebView *view)
+{
+    m_checking.removeAll(view);
+    onPageLoadFinished();
+}
+
+void PanelHost::recordResourceFailures(OruWebView *view, const QVariantList &entries)
+{
+    // Only the files of the page's own document, the one the plugin
+    // asked for, not of a document the page went on to.
+    const QUrl home = view->webPage()->homeUrl();
+    const QUrl shown = view->url();
+    if (shown.scheme() != home.scheme() || shown.host() != home.host() ||
+        shown.port() != home.port() || shown.path() != home.path())
+        return;
+    const int disk = diskOf(view);
+    for (const QVariant &entry : entries) {
+        const QVariantMap failure = entry.toMap();
+        const QString kind = failure.value(QStringLiteral("kind")).toString();
+        if (kind != QLatin1String("script") && kind != QLatin1String("stylesheet") &&
+            kind != QLatin1String("image"))
+            continue;
+        QJsonObject event{{QStringLiteral("event"), QStringLiteral("resourceFailed")},
+                          {QStringLiteral("url"),
+                           failure.value(QStringLiteral("url")).toString().left(kConsoleChars)},
+                          {QStringLiteral("kind"), kind}};
+        const int status = failure.value(QStringLiteral("httpStatus")).toInt();
+        const QString error = failure.value(QStringLiteral("error")).toString();
+        if (status >= 400 && status < 600)
+            event.insert(QStringLiteral("httpStatus"), status);
+        else if (error == QLatin1String("no answer"))
+            event.insert(QStringLiteral("error"), error);
+        else
+            event.insert(QStringLiteral("error"), QStringLiteral("not loaded"));
+        if (disk)
+            event.insert(QStringLiteral("disk"), disk);
+        m_log->record(event);
+    }
 }
 
 void PanelHost::watchTabs()
@@ -330,6 +369,9 @@ void PanelHost::recordPanel()
 
 void PanelHost::onPageLoadFinished()
 {
+    m_checking.removeAll(nullptr);
+    if (!m_checking.isEmpty())
+        return;
     if (allPagesLoaded())
         emit pagesLoaded();
     m_loading.removeAll(nullptr);

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
+#include <QVariantList>
 
 class EventLog;
 class ICloudDiskMgr;
@@ -52,6 +53,10 @@ private:
     void onPageLoadFinished();
     // Files of the page's document that did not load, as resourceFailed lines.
     void collectResourceFailures(OruWebView *view);
+    void recordResourceFailures(OruWebView *view, const QVariantList &entries);
+    // The server has told the status of every missing file of the view's
+    // page, or was waited for long enough.
+    void resourcesChecked(OruWebView *view);
     // The disk type of the tab that shows the view, 0 where it is not known.
     int diskOf(const OruWebView *view) const;
 
@@ -62,6 +67,9 @@ private:
     QList<QPointer<OruWebView>> m_views;
     // The views whose current load has neither finished nor failed.
     QList<QPointer<OruWebView>> m_loading;
+    // The views whose load has finished while the server has still to tell
+    // the status of a missing file of their page.
+    QList<QPointer<OruWebView>> m_checking;
     bool m_placed = false;
     // The disk each page address was asked for; a view is known by the
     // address it was told to load, which its page cannot change.

@@ -222,8 +222,9 @@ bool CloudDiskWidget::discardPage()
     stopWaiting();
     m_webView->resetLoadedFinishedFlag();
     qCCloudDiskEvent("renderer",
-                     {{QStringLiteral("action"), QStringLiteral("discarded")},
-                      {QStringLiteral("why"), QStringLiteral("hidden")}});
+                     cloudDiskPageEvent({{QStringLiteral("action"), QStringLiteral("discarded")},
+                                         {QStringLiteral("why"), QStringLiteral("hidden")}},
+                                        int(m_cloudDiskType)));
     return true;
 #else
     return false;

@@ -74,7 +74,9 @@ private slots:
 void TestEndings::endsSayingWhy_data()
 {
     QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<QStringList>("unset");
+    // NAME=VALUE sets a variable of the host's environment, NAME alone
+    // removes it.
+    QTest::addColumn<QStringList>("environment");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("line");
 
@@ -95,6 +97,24 @@ void TestEndings::endsSayingWhy_data()
                                 << "^classroom-host: no display to show the panel on "
                                    "\\(DISPLAY is not set\\); run it under xvfb-run -a, or "
                                    "through scripts/with-display from the source tree$";
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+    QTest::newRow("offscreen platform, no display")
+        << QStringList{"--exit-when-loaded"}
+        << QStringList{"QT_QPA_PLATFORM=offscreen", "DISPLAY", "WAYLAND_DISPLAY"} << 7
+        << "^classroom-host: no display to show the panel on \\(DISPLAY is not set, which Qt "
+           "5's web engine needs even on QT_QPA_PLATFORM=offscreen\\); run it under xvfb-run -a, "
+           "or through scripts/with-display from the source tree$";
+#else
+    // Qt 6's web engine draws there by itself.
+    QTest::newRow("offscreen platform, no display")
+        << QStringList{"--exit-when-loaded"}
+        << QStringList{"QT_QPA_PLATFORM=offscreen", "DISPLAY", "WAYLAND_DISPLAY"} << 0
+        << "^classroom-host: every page has loaded$";
+#endif
+    // With a display, Qt 5's too.
+    QTest::newRow("offscreen platform")
+        << QStringList{"--exit-when-loaded"} << QStringList{"QT_QPA_PLATFORM=offscreen"} << 0
+        << "^classroom-host: every page has loaded$";
     QTest::newRow("a server without its scheme")
         << QStringList{"--page-url", "localhost:8000"} << QStringList() << 2
         << "^classroom-host: option --page-url: 'localhost:8000' is not an http, https, file or "
@@ -120,14 +140,14 @@ void TestEndings::endsSayingWhy_data()
 void TestEndings::endsSayingWhy()
 {
     QFETCH(QStringList, arguments);
-    QFETCH(QStringList, unset);
+    QFETCH(QStringList, environment);
     QFETCH(int, exitCode);
     QFETCH(QString, line);
 
-    QHash<QString, QString> environment;
-    for (const QString &name : unset)
-        environment.insert(name, QString());
-    const Run run = runHost(arguments, environment);
+    QHash<QString, QString> changes;
+    for (const QString &change : environment)
+        changes.insert(change.section(QLatin1Char('='), 0, 0), change.section(QLatin1Char('='), 1));
+    const Run run = runHost(arguments, changes);
     QVERIFY2(run.finished, qPrintable(dump(run)));
     QCOMPARE(run.exitCode, exitCode);
     // One line of the host's, and only the one, on stderr (the log goes to

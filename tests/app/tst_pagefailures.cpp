@@ -24,13 +24,14 @@ struct Run
 };
 
 // Both tabs (a teacher of a school) on the page at pageUrl; the screenshot
-// ends the run once both pages have loaded or failed.
-Run runHost(const QString &pageUrl, const QString &shot)
+// ends the run once both pages have loaded or failed, or the ending's own
+// options do.
+Run runHost(const QString &pageUrl, const QString &shot, const QStringList &ending = {})
 {
     const HostProcess::Result result = HostProcess::run(
-        {QStringLiteral("--role"), QStringLiteral("1"), QStringLiteral("--school-id"),
-         QStringLiteral("20481"), QStringLiteral("--page-url"), pageUrl,
-         QStringLiteral("--screenshot"), shot},
+        QStringList{QStringLiteral("--role"), QStringLiteral("1"), QStringLiteral("--school-id"),
+                    QStringLiteral("20481"), QStringLiteral("--page-url"), pageUrl} +
+            (ending.isEmpty() ? QStringList{QStringLiteral("--screenshot"), shot} : ending),
         {}, kHostTimeoutMs);
     Run run;
     run.finished = result.finished;
@@ -60,6 +61,7 @@ private slots:
     void initTestCase();
     void errorStatusOfThePage_data();
     void errorStatusOfThePage();
+    void missingFilesOfThePage_data();
     void missingFilesOfThePage();
 
 private:
@@ -121,10 +123,26 @@ void TestPageFailures::errorStatusOfThePage()
     QCOMPARE(dark, 0);
 }
 
+void TestPageFailures::missingFilesOfThePage_data()
+{
+    QTest::addColumn<QStringList>("ending");
+    QTest::addColumn<int>("headDelayMs");
+    QTest::newRow("screenshot") << QStringList() << 0;
+    // The run's end waits for the server's answers about the missing files,
+    // which come well after the pages have loaded.
+    QTest::newRow("every page loaded, the server slow to tell")
+        << QStringList{"--exit-when-loaded"} << 1500;
+    QTest::newRow("screenshot, the server slow to tell") << QStringList() << 1500;
+}
+
 void TestPageFailures::missingFilesOfThePage()
 {
+    QFETCH(QStringList, ending);
+    QFETCH(int, headDelayMs);
+    m_server.headDelayMs = headDelayMs;
     const Run run = runHost(m_server.url(QStringLiteral("missing-files.html")).toString(),
-                            m_dir.filePath(QStringLiteral("missing.png")));
+                            m_dir.filePath(QStringLiteral("missing.png")), ending);
+    m_server.headDelayMs = 0;
     QVERIFY2(run.finished && run.exitCode == 0, qPrintable(run.text));
     QMap<QString, QSet<int>> failed;
     for (const QJsonObject &failure : ofKind(run, QStringLiteral("resourceFailed"))) {

@@ -57,6 +57,9 @@ public:
     }
 
     int delayMs = 0;
+    // A HEAD request is held back this much longer: a server slow to tell a
+    // file's status.
+    int headDelayMs = 0;
     // Above 0: every answer may be cached for that long (Cache-Control).
     int cacheSeconds = 0;
     // Each file's time as Last-Modified, with no Cache-Control, and "304 Not
@@ -88,7 +91,8 @@ private:
             requests << target;
             const QString path = target.path();
             const QByteArray since = headerValue(request->head, "if-modified-since");
-            QTimer::singleShot(delayMs, socket, [this, socket, path, target, since] {
+            const int delay = delayMs + (requestLine.value(0) == "HEAD" ? headDelayMs : 0);
+            QTimer::singleShot(delay, socket, [this, socket, path, target, since] {
                 answer(socket, path, target, since);
             });
         });

@@ -446,6 +446,11 @@ done
 dpkg-deb --fsys-tarfile "$(find "$work/packages" -maxdepth 1 -name "classroom-host${flavour}_*.deb")" |
     tar -xO ./usr/share/man/man1/classroom-host.1.gz | gzip -dc >"$work/classroom-host.1"
 grep -qF 'exit\-on\-title' "$work/classroom-host.1" || fail "the manual page lacks the host's options"
+# With the sections of its own beside them.
+for section in 'EXIT STATUS' 'EVENT LOG' ENVIRONMENT FILES EXAMPLES; do
+    grep -qE "^\.SH \"?$section\"?\$" "$work/classroom-host.1" ||
+        fail "the manual page has no $section section"
+done
 # Stripped, with the debug symbols in a package of their own.
 for package in classroom-clouddisk-plugin$flavour classroom-host-libs$flavour classroom-host$flavour; do
     ddeb=$(find "$work/packages" -maxdepth 1 -name "${package}-dbgsym_${debian_version}_*.ddeb")

@@ -12,9 +12,12 @@
 #include "orusettings.h"
 #include "oruwebpage.h"
 #include "oruwebview.h"
+#include "testlog.h"
 #include "waitingspinnerwidget.h"
 
 #include <QEvent>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPointer>
 #include <QScopedPointer>
 #include <QSignalSpy>
@@ -210,12 +213,22 @@ void TestPanelPageLoads::hiddenPanelDiscardsAndComesBack()
         QTRY_COMPARE_WITH_TIMEOUT(view->title(), QStringLiteral("bridge ready"), kLoadTimeoutMs);
     }
 
+    TestLog::LogLines events(QString(), {QtWarningMsg});
     panel->hide();
     for (OruWebView *view : views) {
         QTRY_COMPARE_WITH_TIMEOUT(view->page()->lifecycleState(),
                                   QWebEnginePage::LifecycleState::Discarded, kLoadTimeoutMs);
         QVERIFY(!view->isLoadedFinished());
     }
+    // Each page given back is an event line that names its tab.
+    QSet<int> discardedDisks;
+    for (const QString &line : events.startingWith(QStringLiteral("renderer "))) {
+        const QJsonObject event = QJsonDocument::fromJson(line.mid(9).toUtf8()).object();
+        QCOMPARE(event.value(QStringLiteral("action")).toString(), QStringLiteral("discarded"));
+        QCOMPARE(event.value(QStringLiteral("why")).toString(), QStringLiteral("hidden"));
+        discardedDisks.insert(event.value(QStringLiteral("disk")).toInt());
+    }
+    QCOMPARE(discardedDisks, (QSet<int>{4, 5}));
 #if QT_VERSION >= QT_VERSION_CHECK(5, 15, 0)
     for (OruWebView *view : views)
         QTRY_COMPARE_WITH_TIMEOUT(view->page()->renderProcessPid(), qint64(0), kLoadTimeoutMs);

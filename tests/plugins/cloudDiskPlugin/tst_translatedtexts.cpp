@@ -10,12 +10,16 @@
 #include "waitingspinnerwidget.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QHash>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopedPointer>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTranslator>
+#include <QXmlStreamReader>
 #include <QtTest>
 
 namespace {
@@ -92,6 +96,7 @@ private slots:
 
     void shownTexts_data();
     void shownTexts();
+    void shippedTranslationIsComplete();
 
 private:
     QStringList textsAt(Place place);
@@ -227,6 +232,66 @@ void TestTranslatedTexts::shownTexts()
     QFETCH(Place, place);
     QFETCH(QStringList, texts);
     QCOMPARE(textsAt(place), texts);
+}
+
+namespace {
+
+// The placeholders of a text, %1 to %99, in order and without repeats.
+QStringList placeholders(const QString &text)
+{
+    QStringList found;
+    const QRegularExpression marker(QStringLiteral("%([1-9][0-9]?)"));
+    QRegularExpressionMatchIterator it = marker.globalMatch(text);
+    while (it.hasNext()) {
+        const QString number = it.next().captured(1);
+        if (!found.contains(number))
+            found << number;
+    }
+    found.sort();
+    return found;
+}
+
+} // namespace
+
+// Every text of the Chinese translation that ships is translated, with the
+// placeholders of its source: a text left out shows English to a Chinese
+// teacher, a lost %1 drops what it stood for.
+void TestTranslatedTexts::shippedTranslationIsComplete()
+{
+    QFile file(QStringLiteral(TRANSLATION_SOURCE));
+    QVERIFY2(file.open(QIODevice::ReadOnly), TRANSLATION_SOURCE);
+    QXmlStreamReader xml(&file);
+    QString context;
+    QString source;
+    QStringList faults;
+    QHash<QString, QString> translated;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == QLatin1String("name")) {
+            context = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+        } else if (xml.name() == QLatin1String("source")) {
+            source = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+        } else if (xml.name() == QLatin1String("translation")) {
+            const QString type = xml.attributes().value(QLatin1String("type")).toString();
+            const QString text = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+            const QString where = context + QLatin1String(": ") + source;
+            if (type == QLatin1String("vanished") || type == QLatin1String("obsolete"))
+                continue;
+            if (type == QLatin1String("unfinished") || text.trimmed().isEmpty())
+                faults << QStringLiteral("not translated: %1").arg(where);
+            else if (placeholders(text) != placeholders(source))
+                faults << QStringLiteral("placeholders differ: %1 -> %2").arg(where, text);
+            translated.insert(context + QLatin1Char('|') + source, text);
+        }
+    }
+    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    // The file was read through: texts of the plugin, the notice and the
+    // host's boxes are there.
+    QCOMPARE(translated.value(QStringLiteral("PageUnreachableNotice|Retry")),
+             QStringLiteral("重试"));
+    QCOMPARE(translated.value(QStringLiteral("CloudDiskTabWidget|Reload")), QStringLiteral("刷新"));
 }
 
 QTEST_MAIN(TestTranslatedTexts)
