@@ -3,11 +3,13 @@
 #include "orutopdocumentguard.h"
 
 #include "oruwebpage.h"
+#include "oruwebview.h"
 #include "oruwidgetslog.h"
 
 #include <QPoint>
 #include <QPointer>
 #include <QVariant>
+#include <QWebEngineProfile>
 #include <QWebEngineScript>
 #if QT_VERSION >= QT_VERSION_CHECK(5, 14, 0)
 #include <QWebEngineUrlRequestInfo>
@@ -361,8 +363,25 @@ void OruTopDocumentGuard::refuseRequest(QWebEngineUrlRequestInfo &info)
     info.redirect(refused);
 }
 
+void OruTopDocumentGuard::askAfresh(QWebEngineUrlRequestInfo &info) const
+{
+    if (!isWebScheme(info.requestUrl()) ||
+        !m_page->profile()->property(OruWebView::freshLoadsProperty).toBool())
+        return;
+    // The web engine's HTTP cache takes a request that says "no-cache" as
+    // one to send to the server, whatever it holds. The renderer keeps files
+    // of its own and asks whether its copy is still good; a server that goes
+    // by the file's time may say so of an edit saved within the same second.
+    // Without a valid condition the server sends the file.
+    info.setHttpHeader("Cache-Control", "no-cache");
+    info.setHttpHeader("Pragma", "no-cache");
+    info.setHttpHeader("If-Modified-Since", QByteArray());
+    info.setHttpHeader("If-None-Match", QByteArray());
+}
+
 void OruTopDocumentGuard::interceptRequest(QWebEngineUrlRequestInfo &info)
 {
+    askAfresh(info);
     if (info.resourceType() != QWebEngineUrlRequestInfo::ResourceTypeMainFrame)
         return;
     const QUrl url = info.requestUrl();

@@ -115,6 +115,9 @@ private:
 #if QT_VERSION >= QT_VERSION_CHECK(5, 14, 0)
     // Turns a top-frame request aside so that the document stays.
     void refuseRequest(QWebEngineUrlRequestInfo &info);
+    // The page's profile asks for every file afresh (see
+    // OruWebView::freshLoadsProperty): the request says so to the caches.
+    void askAfresh(QWebEngineUrlRequestInfo &info) const;
 #endif
 
     OruWebPage *m_page;

@@ -64,6 +64,20 @@ public:
     // servers do: an engine may then keep the file for a while.
     bool lastModified = false;
     QList<QUrl> requests;
+    // The head (request line and headers) of each request, beside requests.
+    QList<QByteArray> heads;
+
+    // The value of header name (lower case) in the head of each request for
+    // path so far; empty where a request had none.
+    QList<QByteArray> headerFor(const QString &path, const QByteArray &name) const
+    {
+        QList<QByteArray> found;
+        for (int i = 0; i < requests.size() && i < heads.size(); ++i) {
+            if (requests.at(i).path() == QLatin1Char('/') + path)
+                found << headerValue(heads.at(i), name);
+        }
+        return found;
+    }
 
 private:
     void serve(QTcpSocket *socket)
@@ -86,6 +100,7 @@ private:
                 request->head.left(request->head.indexOf("\r\n")).split(' ');
             const QUrl target(QString::fromLatin1(requestLine.value(1)));
             requests << target;
+            heads << request->head.left(request->head.indexOf("\r\n\r\n"));
             const QString path = target.path();
             const QByteArray since = headerValue(request->head, "if-modified-since");
             QTimer::singleShot(delayMs, socket, [this, socket, path, target, since] {
