@@ -81,6 +81,8 @@ private:
     OruWebPage *m_page;
     QWebChannel *m_channel;
     bool m_loadedFinished = false;
+    // m_loadedFinished as it was when the last load started.
+    bool m_loadedBefore = false;
     // Counts loads started, so that an answer about an older load is dropped.
     quint64 m_loadSerial = 0;
     // A load that fails because its renderer went has no error page to

@@ -63,6 +63,8 @@ public:
     // Modified" for a request that asks with that time, as simple file
     // servers do: an engine may then keep the file for a while.
     bool lastModified = false;
+    // HEAD requests get "405 Method Not Allowed", as some servers answer.
+    bool refuseHead = false;
     QList<QUrl> requests;
     // The head (request line and headers) of each request, beside requests.
     QList<QByteArray> heads;
@@ -102,6 +104,12 @@ private:
             requests << target;
             heads << request->head.left(request->head.indexOf("\r\n\r\n"));
             const QString path = target.path();
+            if (refuseHead && requestLine.value(0) == "HEAD") {
+                socket->write("HTTP/1.1 405 Method Not Allowed\r\nContent-Length: 0\r\n"
+                              "Connection: close\r\n\r\n");
+                socket->disconnectFromHost();
+                return;
+            }
             const QByteArray since = headerValue(request->head, "if-modified-since");
             QTimer::singleShot(delayMs, socket, [this, socket, path, target, since] {
                 answer(socket, path, target, since);

@@ -48,6 +48,7 @@ private slots:
     void refusedCallsBoxes();
     void pageReloadsItselfBetweenBoxes();
     void refusalLinesAreCut();
+    void refusedMovesLeaveTheDocumentLoaded();
 
 private:
     void clickAt(const QPoint &at);
@@ -71,6 +72,7 @@ void TestFramesAndServers::init()
 
 void TestFramesAndServers::cleanup()
 {
+    m_home->refuseHead = false;
     OruMessageBox::setAutoClose(false);
     OruMessageBox::setShownHandler(nullptr);
     dropWidget();
@@ -376,6 +378,45 @@ void TestFramesAndServers::refusalLinesAreCut()
     for (const QString &line : refused.lines) {
         QVERIFY2(!line.contains(QChar(0x202e)) && !line.contains(QChar(0x9b)), qPrintable(line));
     }
+}
+
+void TestFramesAndServers::refusedMovesLeaveTheDocumentLoaded()
+{
+    if (QT_VERSION < QT_VERSION_CHECK(5, 14, 0))
+        QSKIP("the engine names no initiator of a navigation before Qt 5.14");
+    // A frame's refused moves end as failed loads of the top frame while its
+    // document stays. They are no failure of the document, even from a
+    // server that answers no HEAD request: the page is neither taken for an
+    // error page nor loaded again, and a document that had loaded still has.
+    m_home->refuseHead = true;
+    loadPage(m_home->url(QStringLiteral("page-plain.html")),
+             [](const QString &title) { return title == QLatin1String("plain"); });
+    QVERIFY(!QTest::currentTestFailed());
+    QTRY_VERIFY_WITH_TIMEOUT(m_view->isLoadedFinished(), kLoadTimeoutMs);
+
+    // The loaded document then gets a foreign frame that tries to move it.
+    QUrl landing = m_home->url(QStringLiteral("page-plain.html"));
+    landing.setQuery(QStringLiteral("chosen=by-frame"));
+    QUrl frame = m_foreign->url(QStringLiteral("frame-mover.html"));
+    QUrlQuery query(moverUrl(QStringLiteral("foreign"), QStringLiteral("location"), landing));
+    query.addQueryItem(QStringLiteral("role"), QStringLiteral("frame"));
+    frame.setQuery(query);
+    TestLog::LogLines refused(QStringLiteral("refused a move of the top document by a frame"));
+    QSignalSpy errorStatus(m_view, &OruWebView::httpErrorLoaded);
+    QSignalSpy failed(m_view, &OruWebView::loadFailed);
+    evaluate(m_view->page(),
+             QStringLiteral("var frame = document.createElement('iframe');"
+                            "frame.src = '%1'; document.body.appendChild(frame); 1")
+                 .arg(frame.toString(QUrl::FullyEncoded)));
+    QTRY_VERIFY_WITH_TIMEOUT(!refused.lines.isEmpty(), kLoadTimeoutMs);
+    QTest::qWait(2 * kQuietMs);
+    QCOMPARE(errorStatus.size(), 0);
+    QCOMPARE(failed.size(), 0);
+    QCOMPARE(m_home->requestsFor(QStringLiteral("page-plain.html")).size(), 1);
+    QCOMPARE(m_view->url().path(), QStringLiteral("/page-plain.html"));
+    QVERIFY2(!m_view->url().query().contains(QLatin1String("chosen")),
+             qPrintable(m_view->url().toString()));
+    QVERIFY(m_view->isLoadedFinished());
 }
 
 QTEST_MAIN(TestFramesAndServers)
