@@ -8,37 +8,8 @@
 
 #include <QDir>
 #include <QWebEngineProfile>
-#include <QWebEngineUrlRequestInterceptor>
 
 namespace WebProfile {
-namespace {
-
-// Asks for every resource afresh: the web engine's HTTP cache takes a request
-// that says "no-cache" as one to send to the server, whatever it holds, and
-// the server is not asked whether a copy is still good.
-class FreshRequests : public QWebEngineUrlRequestInterceptor
-{
-public:
-    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
-
-    void interceptRequest(QWebEngineUrlRequestInfo &info) override
-    {
-        const QString scheme = info.requestUrl().scheme();
-        if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
-            return;
-        info.setHttpHeader("Cache-Control", "no-cache");
-        info.setHttpHeader("Pragma", "no-cache");
-        // The renderer keeps files of its own and asks whether its copy is
-        // still good; a server that goes by the file's time may say so of an
-        // edit saved within the same second. Without a valid condition the
-        // server sends the file.
-        info.setHttpHeader("If-Modified-Since", QByteArray());
-        info.setHttpHeader("If-None-Match", QByteArray());
-    }
-};
-
-} // namespace
-
 QWebEngineProfile *setUp(const HostOptions &options, QObject *application)
 {
     QWebEngineProfile *made = nullptr;
@@ -62,12 +33,12 @@ QWebEngineProfile *setUp(const HostOptions &options, QObject *application)
     // With --no-cache, and in a scripted run (unless it names a profile to
     // keep its cache in), every load (the panel's Reload too) fetches every
     // file of the page again, so that an edited script shows at once; a
-    // teacher's run keeps the engine's caching.
-    if (options.noCache || (options.isScripted() && options.profileDir.isEmpty())) {
-        // The application keeps it: a profile may still ask it while it goes.
-        used->setUrlRequestInterceptor(new FreshRequests(application));
+    // teacher's run keeps the engine's caching. The views' pages ask for
+    // this in their own requests: a request interceptor of the profile that
+    // changed them would keep the engine from asking the pages' guard of
+    // their top documents, and every frame could then move the top.
+    if (options.noCache || (options.isScripted() && options.profileDir.isEmpty()))
         used->setProperty(OruWebView::freshLoadsProperty, true);
-    }
 
     if (used->isOffTheRecord()) {
         qCInfo(lcHost).noquote() << "web profile: a fresh one in memory, kept by no other run";

@@ -3,11 +3,13 @@
 #include "orutopdocumentguard.h"
 
 #include "oruwebpage.h"
+#include "oruwebview.h"
 #include "oruwidgetslog.h"
 
 #include <QPoint>
 #include <QPointer>
 #include <QVariant>
+#include <QWebEngineProfile>
 #include <QWebEngineScript>
 #if QT_VERSION >= QT_VERSION_CHECK(5, 14, 0)
 #include <QWebEngineUrlRequestInfo>
@@ -19,10 +21,11 @@ namespace {
 // beyond this many.
 const int kMaxKnownNavigations = 8;
 
-// The top document's frames as [left, top, width, height, origin] in CSS
-// pixels, read in a world of the host's own. A frame's origin is the one
-// its document has where the top document may see it, else the one its
+// The top document's frames as [left, top, width, height, origin, frames]
+// in CSS pixels, read in a world of the host's own. A frame's origin is the
+// one its document has where the top document may see it, else the one its
 // address gives; srcdoc, data: and sandboxed frames have none ("null").
+// frames is how many frames the frame's document holds itself.
 const char frameLayoutSource[] = R"JS(
 (function () {
     var found = [];
@@ -52,7 +55,11 @@ const char frameLayoutSource[] = R"JS(
         } catch (e) {
             origin = 'null';
         }
-        found.push([box.left, box.top, box.width, box.height, origin]);
+        // How many frames the frame holds can be read at any origin; a frame
+        // that cannot be asked may hold some.
+        var children = 1;
+        try { children = frame.contentWindow ? frame.contentWindow.length : 0; } catch (e) { children = 1; }
+        found.push([box.left, box.top, box.width, box.height, origin, children]);
     }
     return found;
 })()
@@ -241,11 +248,15 @@ void OruTopDocumentGuard::findClickedFrame()
         return;
     }
     m_inputFrame.clear();
+    m_inputFrameHasFrames = false;
     const qreal zoom = m_page->zoomFactor();
     for (const FrameBox &frame : qAsConst(m_frames)) {
         const QRectF shown(frame.rect.topLeft() * zoom, frame.rect.size() * zoom);
-        if (shown.contains(m_lastClick))
-            m_inputFrame = frame.origin; // the last one is drawn over the others
+        if (shown.contains(m_lastClick)) {
+            // The last one is drawn over the others.
+            m_inputFrame = frame.origin;
+            m_inputFrameHasFrames = frame.hasFrames;
+        }
     }
 }
 
@@ -256,12 +267,16 @@ bool OruTopDocumentGuard::userActedWithin(int ms) const
 
 bool OruTopDocumentGuard::inputInFrameOf(const QString &origin) const
 {
-    if (!userActedWithin(userMoveWindowMs) || m_inputFrame.isEmpty())
+    if (!userActedWithin(userMoveWindowMs) || m_inputFrame.isEmpty() ||
+        m_inputFrame == QLatin1String("unknown"))
         return false;
-    // The top document sees only its own frames: one without an origin
-    // inside a frame the user clicked is under the click as far as it can
-    // tell, and could do nothing its parent could not.
-    return m_inputFrame == origin || origin == QLatin1String("null");
+    if (m_inputFrame == origin)
+        return true;
+    // The top document sees only its own frames: a frame without an origin
+    // inside the frame the user clicked is under the click as far as it can
+    // tell, and could do nothing its parent could not. One inside another
+    // frame is not: a clicked frame that holds no frames rules it out.
+    return origin == QLatin1String("null") && m_inputFrameHasFrames;
 }
 
 void OruTopDocumentGuard::setRendererGone(bool gone)
@@ -288,11 +303,11 @@ void OruTopDocumentGuard::readFrameLayout()
                               const QVariantList entries = result.toList();
                               for (const QVariant &entry : entries) {
                                   const QVariantList box = entry.toList();
-                                  if (box.size() != 5)
+                                  if (box.size() != 6)
                                       continue;
                                   frames.append({QRectF(box.at(0).toDouble(), box.at(1).toDouble(),
                                                         box.at(2).toDouble(), box.at(3).toDouble()),
-                                                 box.at(4).toString()});
+                                                 box.at(4).toString(), box.at(5).toInt() > 0});
                               }
                               self->m_frames = frames;
                               self->m_layoutKnown = true;
@@ -361,8 +376,25 @@ void OruTopDocumentGuard::refuseRequest(QWebEngineUrlRequestInfo &info)
     info.redirect(refused);
 }
 
+void OruTopDocumentGuard::askAfresh(QWebEngineUrlRequestInfo &info) const
+{
+    if (!isWebScheme(info.requestUrl()) ||
+        !m_page->profile()->property(OruWebView::freshLoadsProperty).toBool())
+        return;
+    // The web engine's HTTP cache takes a request that says "no-cache" as
+    // one to send to the server, whatever it holds. The renderer keeps files
+    // of its own and asks whether its copy is still good; a server that goes
+    // by the file's time may say so of an edit saved within the same second.
+    // Without a valid condition the server sends the file.
+    info.setHttpHeader("Cache-Control", "no-cache");
+    info.setHttpHeader("Pragma", "no-cache");
+    info.setHttpHeader("If-Modified-Since", QByteArray());
+    info.setHttpHeader("If-None-Match", QByteArray());
+}
+
 void OruTopDocumentGuard::interceptRequest(QWebEngineUrlRequestInfo &info)
 {
+    askAfresh(info);
     if (info.resourceType() != QWebEngineUrlRequestInfo::ResourceTypeMainFrame)
         return;
     const QUrl url = info.requestUrl();

@@ -79,11 +79,13 @@ public:
     // While the renderer has gone, nothing is asked.
     void setRendererGone(bool gone);
     // The frames of the top document as last read: their rectangles in the
-    // view and the origin each one's document has ("null" for none).
+    // view, the origin each one's document has ("null" for none) and whether
+    // it holds frames itself.
     struct FrameBox
     {
         QRectF rect;
         QString origin;
+        bool hasFrames;
     };
     QList<FrameBox> frameLayout() const;
 
@@ -115,6 +117,9 @@ private:
 #if QT_VERSION >= QT_VERSION_CHECK(5, 14, 0)
     // Turns a top-frame request aside so that the document stays.
     void refuseRequest(QWebEngineUrlRequestInfo &info);
+    // The page's profile asks for every file afresh (see
+    // OruWebView::freshLoadsProperty): the request says so to the caches.
+    void askAfresh(QWebEngineUrlRequestInfo &info) const;
 #endif
 
     OruWebPage *m_page;
@@ -140,6 +145,8 @@ private:
     // Where the last click went: "" for the top document, else the origin
     // of the frame under it.
     QString m_inputFrame;
+    // The frame the last click went to holds frames of its own.
+    bool m_inputFrameHasFrames = false;
     QList<FrameBox> m_frames;
     QElapsedTimer m_lastLayoutRead;
     // m_frames belong to the document shown; counts the top's documents.

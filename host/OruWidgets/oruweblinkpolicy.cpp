@@ -102,6 +102,8 @@ bool OruWebPage::acceptNavigationRequest(const QUrl &url, NavigationType type, b
     // there, and only through handOff().
     if (!isEngineScheme(url)) {
         qCInfo(lcWebView) << "dropped an address the page cannot show:" << url.toDisplayString();
+        if (isMainFrame)
+            m_topLoadStays = true;
         return false;
     }
 
@@ -112,6 +114,10 @@ bool OruWebPage::acceptNavigationRequest(const QUrl &url, NavigationType type, b
         return true;
     }
 
+    // From here on, a navigation of the top frame that is refused leaves the
+    // document shown as it is (the host's load turned off http(s) aside):
+    // the end of its load is no failure of the document's.
+    m_topLoadStays = true;
     if (type == NavigationTypeRedirect && m_guard->takeRefusedMove(url))
         return false;
     // Only the host's own load() calls are typed; they go anywhere.
@@ -122,6 +128,7 @@ bool OruWebPage::acceptNavigationRequest(const QUrl &url, NavigationType type, b
         ? m_guard->judgeRedirect(url)
         : OruTopDocumentGuard::HostRedirect::None;
     if (redirect == OruTopDocumentGuard::HostRedirect::Refused) {
+        m_topLoadStays = false;
         refuseHostRedirect(url);
         return false;
     }
@@ -139,6 +146,7 @@ bool OruWebPage::acceptNavigationRequest(const QUrl &url, NavigationType type, b
     const LinkDecision decision = hostLoad || hostRedirect ? LinkDecision::Open : decide(url, type);
     switch (decision) {
     case LinkDecision::Open:
+        m_topLoadStays = false;
         m_acceptedTopUrl = url;
         m_guard->topNavigationAccepted(url);
         // A redirect of the host's load gets the bridge once its request

@@ -77,6 +77,13 @@ OruWebPage::~OruWebPage()
     delete m_dialog.data();
 }
 
+bool OruWebPage::takeTopLoadStayed()
+{
+    const bool stayed = m_topLoadStays;
+    m_topLoadStays = false;
+    return stayed;
+}
+
 OruWebPage::OpenLinkPolicy OruWebPage::openLinkPolicy() const
 {
     return m_policy;

@@ -130,6 +130,11 @@ public:
     // Window requests that still wait for their address.
     int pendingWindowRequests() const;
 
+    // True, once, when the load that just ended was a navigation of the top
+    // frame that the page refused (a frame's move, a step through the
+    // history, a link sent to the desktop): the document shown stayed.
+    bool takeTopLoadStayed();
+
     // True while one of the page's own script boxes (alert, confirm, prompt,
     // leave-page question) is up and the page's script waits for its answer.
     bool hasOpenDialog() const;
@@ -222,6 +227,9 @@ private:
     // the last home document the view showed, and when a document was last
     // brought back from about:blank.
     QUrl m_acceptedTopUrl;
+    // The last navigation of the top frame was refused and the document
+    // shown stays (see takeTopLoadStayed()).
+    bool m_topLoadStays = false;
     QUrl m_homeDocument;
     QElapsedTimer m_lastBlankReturn;
 };

@@ -324,12 +324,21 @@ void OruWebView::resetLoadedFinishedFlag()
 void OruWebView::onLoadStarted()
 {
     ++m_loadSerial;
+    m_loadedBefore = m_loadedFinished;
     m_loadedFinished = false;
     m_rendererGone = false;
 }
 
 void OruWebView::onLoadFinished(bool ok)
 {
+    // A navigation the page refused ends as a failed load while the document
+    // shown stays as it was: no error to look for, and a document that had
+    // loaded still has.
+    if (!ok && m_page->takeTopLoadStayed() && !m_rendererGone) {
+        m_loadedFinished = m_loadedBefore;
+        emit signalPageLoadFinished();
+        return;
+    }
     m_loadedFinished = ok;
     emit signalPageLoadFinished();
 #if QT_VERSION < QT_VERSION_CHECK(6, 2, 0)

@@ -25,7 +25,11 @@ public:
     static const char profileObjectName[];
     // A profile with this property true asks for every file afresh: the
     // view loads its own address again as a reload that bypasses every
-    // cache, the renderer's own too.
+    // cache, the renderer's own too, and the page asks for each of its http(s)
+    // requests to be sent to the server without a condition. A host sets this
+    // rather than a request interceptor of the profile that changes requests:
+    // the engine asks a page's own interceptor (the page's guard of its top
+    // document) only about requests the profile's left unchanged.
     static const char freshLoadsProperty[];
 
     explicit OruWebView(QWidget *parent = nullptr);
@@ -77,6 +81,8 @@ private:
     OruWebPage *m_page;
     QWebChannel *m_channel;
     bool m_loadedFinished = false;
+    // m_loadedFinished as it was when the last load started.
+    bool m_loadedBefore = false;
     // Counts loads started, so that an answer about an older load is dropped.
     quint64 m_loadSerial = 0;
     // A load that fails because its renderer went has no error page to

@@ -66,7 +66,23 @@ public:
     // Modified" for a request that asks with that time, as simple file
     // servers do: an engine may then keep the file for a while.
     bool lastModified = false;
+    // HEAD requests get "405 Method Not Allowed", as some servers answer.
+    bool refuseHead = false;
     QList<QUrl> requests;
+    // The head (request line and headers) of each request, beside requests.
+    QList<QByteArray> heads;
+
+    // The value of header name (lower case) in the head of each request for
+    // path so far; empty where a request had none.
+    QList<QByteArray> headerFor(const QString &path, const QByteArray &name) const
+    {
+        QList<QByteArray> found;
+        for (int i = 0; i < requests.size() && i < heads.size(); ++i) {
+            if (requests.at(i).path() == QLatin1Char('/') + path)
+                found << headerValue(heads.at(i), name);
+        }
+        return found;
+    }
 
 private:
     void serve(QTcpSocket *socket)
@@ -89,7 +105,14 @@ private:
                 request->head.left(request->head.indexOf("\r\n")).split(' ');
             const QUrl target(QString::fromLatin1(requestLine.value(1)));
             requests << target;
+            heads << request->head.left(request->head.indexOf("\r\n\r\n"));
             const QString path = target.path();
+            if (refuseHead && requestLine.value(0) == "HEAD") {
+                socket->write("HTTP/1.1 405 Method Not Allowed\r\nContent-Length: 0\r\n"
+                              "Connection: close\r\n\r\n");
+                socket->disconnectFromHost();
+                return;
+            }
             const QByteArray since = headerValue(request->head, "if-modified-since");
             const int delay = delayMs + (requestLine.value(0) == "HEAD" ? headDelayMs : 0);
             QTimer::singleShot(delay, socket, [this, socket, path, target, since] {

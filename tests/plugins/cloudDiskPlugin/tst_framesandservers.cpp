@@ -48,6 +48,9 @@ private slots:
     void refusedCallsBoxes();
     void pageReloadsItselfBetweenBoxes();
     void refusalLinesAreCut();
+    void refusedMovesLeaveTheDocumentLoaded();
+    void clickInOneOfTwoFrames_data();
+    void clickInOneOfTwoFrames();
 
 private:
     void clickAt(const QPoint &at);
@@ -71,6 +74,7 @@ void TestFramesAndServers::init()
 
 void TestFramesAndServers::cleanup()
 {
+    m_home->refuseHead = false;
     OruMessageBox::setAutoClose(false);
     OruMessageBox::setShownHandler(nullptr);
     dropWidget();
@@ -376,6 +380,106 @@ void TestFramesAndServers::refusalLinesAreCut()
     for (const QString &line : refused.lines) {
         QVERIFY2(!line.contains(QChar(0x202e)) && !line.contains(QChar(0x9b)), qPrintable(line));
     }
+}
+
+void TestFramesAndServers::refusedMovesLeaveTheDocumentLoaded()
+{
+    if (QT_VERSION < QT_VERSION_CHECK(5, 14, 0))
+        QSKIP("the engine names no initiator of a navigation before Qt 5.14");
+    // A frame's refused moves end as failed loads of the top frame while its
+    // document stays. They are no failure of the document, even from a
+    // server that answers no HEAD request: the page is neither taken for an
+    // error page nor loaded again, and a document that had loaded still has.
+    m_home->refuseHead = true;
+    loadPage(m_home->url(QStringLiteral("page-plain.html")),
+             [](const QString &title) { return title == QLatin1String("plain"); });
+    QVERIFY(!QTest::currentTestFailed());
+    QTRY_VERIFY_WITH_TIMEOUT(m_view->isLoadedFinished(), kLoadTimeoutMs);
+    const int asked = m_home->requestsFor(QStringLiteral("page-plain.html")).size();
+
+    // The loaded document then gets a foreign frame that tries to move it.
+    QUrl landing = m_home->url(QStringLiteral("page-plain.html"));
+    landing.setQuery(QStringLiteral("chosen=by-frame"));
+    QUrl frame = m_foreign->url(QStringLiteral("frame-mover.html"));
+    QUrlQuery query(moverUrl(QStringLiteral("foreign"), QStringLiteral("location"), landing));
+    query.addQueryItem(QStringLiteral("role"), QStringLiteral("frame"));
+    frame.setQuery(query);
+    TestLog::LogLines refused(QStringLiteral("refused a move of the top document by a frame"));
+    QSignalSpy errorStatus(m_view, &OruWebView::httpErrorLoaded);
+    QSignalSpy failed(m_view, &OruWebView::loadFailed);
+    evaluate(m_view->page(),
+             QStringLiteral("var frame = document.createElement('iframe');"
+                            "frame.src = '%1'; document.body.appendChild(frame); 1")
+                 .arg(frame.toString(QUrl::FullyEncoded)));
+    QTRY_VERIFY_WITH_TIMEOUT(!refused.lines.isEmpty(), kLoadTimeoutMs);
+    QTest::qWait(2 * kQuietMs);
+    QCOMPARE(errorStatus.size(), 0);
+    QCOMPARE(failed.size(), 0);
+    QCOMPARE(m_home->requestsFor(QStringLiteral("page-plain.html")).size(), asked);
+    QCOMPARE(m_view->url().path(), QStringLiteral("/page-plain.html"));
+    QVERIFY2(!m_view->url().query().contains(QLatin1String("chosen")),
+             qPrintable(m_view->url().toString()));
+    QVERIFY(m_view->isLoadedFinished());
+}
+
+void TestFramesAndServers::clickInOneOfTwoFrames_data()
+{
+    QTest::addColumn<QString>("frame");
+    QTest::addColumn<bool>("clickInMover");
+    QTest::addColumn<bool>("moves");
+
+    // The mover is a frame of one origin, or a data: frame inside it; the
+    // user clicks the other frame, of another origin, or the mover's.
+    QTest::newRow("data: child, click in the other frame")
+        << QStringLiteral("data") << false << false;
+    QTest::newRow("data: child, click in its parent") << QStringLiteral("data") << true << true;
+    QTest::newRow("foreign, click in the other frame")
+        << QStringLiteral("foreign") << false << false;
+    QTest::newRow("foreign, click in it") << QStringLiteral("foreign") << true << true;
+}
+
+void TestFramesAndServers::clickInOneOfTwoFrames()
+{
+    QFETCH(QString, frame);
+    QFETCH(bool, clickInMover);
+    QFETCH(bool, moves);
+
+    if (QT_VERSION < QT_VERSION_CHECK(5, 14, 0))
+        QSKIP("the engine names no initiator of a navigation before Qt 5.14");
+    QUrl landing = m_home->url(QStringLiteral("page-plain.html"));
+    landing.setQuery(QStringLiteral("chosen=by-frame"));
+    // The mover comes from localhost, the other frame from 127.0.0.1: two
+    // origins, neither of them the home's.
+    QUrl mover(QStringLiteral("http://localhost:%1/frame-mover.html").arg(m_foreign->serverPort()));
+    QUrlQuery moverQuery;
+    moverQuery.addQueryItem(QStringLiteral("role"), QStringLiteral("frame"));
+    moverQuery.addQueryItem(QStringLiteral("frame"), frame);
+    moverQuery.addQueryItem(QStringLiteral("how"), QStringLiteral("location"));
+    moverQuery.addQueryItem(QStringLiteral("href"), landing.toString());
+    mover.setQuery(moverQuery);
+    QUrl page = m_home->url(QStringLiteral("two-frames.html"));
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("a"),
+                       m_foreign->url(QStringLiteral("page-plain.html")).toString());
+    query.addQueryItem(QStringLiteral("b"), mover.toString(QUrl::FullyEncoded));
+    page.setQuery(query);
+    TestLog::LogLines refused(QStringLiteral("refused a move of the top document by a frame"));
+    loadPage(page, [](const QString &title) { return title == QLatin1String("ready"); });
+    QVERIFY(!QTest::currentTestFailed());
+
+    // The strip above is the top document's, the left half below it the
+    // other frame, the right half the mover.
+    const QRect shown = m_view->focusProxy()->rect();
+    clickAt(QPoint(clickInMover ? shown.width() * 3 / 4 : shown.width() / 4,
+                   shown.height() * 65 / 100));
+    if (moves) {
+        QTRY_COMPARE_WITH_TIMEOUT(m_view->url().query(), landing.query(), kLoadTimeoutMs);
+        return;
+    }
+    QTest::qWait(kQuietMs);
+    QCOMPARE(m_view->url().path(), QStringLiteral("/two-frames.html"));
+    QCOMPARE(m_view->title(), QStringLiteral("ready"));
+    QVERIFY(!refused.lines.isEmpty());
 }
 
 QTEST_MAIN(TestFramesAndServers)
