@@ -184,6 +184,7 @@ int engineErrorCode(const QString &name)
 
 } // namespace
 
+const int OruWebView::rendererEndPauseMs;
 const char OruWebView::profileObjectName[] = "OruWebViewProfile";
 const char OruWebView::freshLoadsProperty[] = "oruFreshLoads";
 
@@ -191,8 +192,11 @@ OruWebView::OruWebView(QWidget *parent)
     : QWebEngineView(parent)
     , m_page(new OruWebPage(viewProfile(), this))
     , m_channel(new QWebChannel(this))
+    , m_heldLoad(new QTimer(this))
     , m_alive(QSharedPointer<bool>::create(true))
 {
+    m_heldLoad->setSingleShot(true);
+    connect(m_heldLoad, &QTimer::timeout, this, &OruWebView::loadHeldAddress);
     setPage(m_page);
     m_page->setBridgeChannel(m_channel);
     m_page->scripts().insert(bridgeScript());
@@ -207,6 +211,7 @@ OruWebView::OruWebView(QWidget *parent)
     connect(m_page, &QWebEnginePage::renderProcessTerminated, this, [this] {
         m_loadedFinished = false;
         m_rendererGone = true;
+        m_rendererEnd.start();
     });
 
 #if QT_VERSION >= QT_VERSION_CHECK(6, 2, 0)
@@ -255,6 +260,28 @@ void OruWebView::registerObject(OruWebBridge *object, const QString &name)
 }
 
 void OruWebView::loadHtml(const QString &address)
+{
+    if (m_rendererEnd.isValid() && !m_rendererEnd.hasExpired(rendererEndPauseMs)) {
+        m_heldAddress = address;
+        if (!m_heldLoad->isActive())
+            m_heldLoad->start(int(qMax<qint64>(1, rendererEndPauseMs - m_rendererEnd.elapsed())));
+        return;
+    }
+    m_heldLoad->stop();
+    m_heldAddress.clear();
+    startLoad(address);
+}
+
+void OruWebView::loadHeldAddress()
+{
+    QString address;
+    address.swap(m_heldAddress);
+    // A renderer that ended again meanwhile holds it once more.
+    if (!address.isNull())
+        loadHtml(address);
+}
+
+void OruWebView::startLoad(const QString &address)
 {
     const QUrl url = QUrl::fromUserInput(address);
     // The renderer keeps the files of the address it shows and may use them

@@ -1,6 +1,7 @@
 #ifndef ORUWEBVIEW_H
 #define ORUWEBVIEW_H
 
+#include <QElapsedTimer>
 #include <QSharedPointer>
 #include <QString>
 #include <QUrl>
@@ -8,6 +9,7 @@
 
 class OruWebBridge;
 class OruWebPage;
+class QTimer;
 class QWebChannel;
 
 // A web view whose pages reach registered objects through a web channel.
@@ -37,12 +39,24 @@ public:
 
     OruWebPage *webPage() const;
 
+    // How long a load waits after the page's renderer ended: see loadHtml().
+    static const int rendererEndPauseMs = 300;
+
     void registerObject(OruWebBridge *object, const QString &name);
+    // Loads address, or reloads it afresh when it is shown already. A load
+    // asked for within rendererEndPauseMs of the end of the page's renderer
+    // is held until then (the last address asked for goes). Qt 6's engine
+    // hands the page's scripts, the bridge's among them, to the next
+    // renderer's frame through a channel of the frame before; until it has
+    // seen that channel close they go into it, and every document of the new
+    // renderer lacks them. Qt 5's drops a load asked for within its signal of
+    // the end.
     void loadHtml(const QString &address);
     // Hands the page's scripts (the bridge's among them) to its renderer
-    // again. Qt 6.4's engine at times leaves them out of the renderer that
-    // follows one that ended, and then out of every document in it; handed
-    // over again while that renderer lives, they reach its next document.
+    // again. A renderer that Qt 6's engine gave none (a load that came too
+    // soon after the end of the one before, see loadHtml(), by a way other
+    // than loadHtml()) has none in any of its documents; handed over again
+    // while that renderer lives, they reach its next document.
     void resendScripts();
 
     // True only after a load that finished successfully, until the next load
@@ -71,6 +85,8 @@ protected:
 private:
     void onLoadStarted();
     void onLoadFinished(bool ok);
+    void startLoad(const QString &address);
+    void loadHeldAddress();
 #if QT_VERSION < QT_VERSION_CHECK(6, 2, 0)
     void readErrorPage(const QUrl &url);
     // Qt 5 does not tell the status of a server's own error document: the
@@ -88,6 +104,11 @@ private:
     // A load that fails because its renderer went has no error page to
     // read; a script sent then is never answered and holds up the later ones.
     bool m_rendererGone = false;
+    // Since the page's renderer last ended, and the load held for the pause
+    // after it (see loadHtml()).
+    QElapsedTimer m_rendererEnd;
+    QTimer *m_heldLoad;
+    QString m_heldAddress;
     // Lives exactly as long as this class's part of the view: an engine
     // callback that comes while the base classes are being destroyed (the
     // page goes with them) finds it gone and leaves the view alone.

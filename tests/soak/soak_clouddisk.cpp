@@ -358,6 +358,7 @@ private:
     static OruWebView *viewOf(CloudDiskWidget *page) { return page->findChild<OruWebView *>(); }
     void tick();
     void serverCycle(int c);
+    void noteRenderer(qint64 pid);
     void noteRenderers();
     int renderersAlive() const;
     bool settle();
@@ -449,6 +450,9 @@ void Soak::createPanel()
             continue;
         m_watchedViews.insert(view);
         connect(view, &QObject::destroyed, this, [this, view] { m_watchedViews.remove(view); });
+        // Every renderer the engine gives the page, however short its life.
+        connect(view->page(), &QWebEnginePage::renderProcessPidChanged, this,
+                [this](qint64 pid) { noteRenderer(pid); });
         connect(view->page(), &QWebEnginePage::renderProcessTerminated, this, [this, view] {
             ++m_renderersEnded;
             // Only the watch ends a renderer while its page hangs.
@@ -473,15 +477,18 @@ void Soak::createPanel()
     noteRenderers();
 }
 
+void Soak::noteRenderer(qint64 pid)
+{
+    if (pid > 0 && !m_rendererPids.contains(pid)) {
+        m_rendererPids.insert(pid);
+        ++m_renderersStarted;
+    }
+}
+
 void Soak::noteRenderers()
 {
-    for (CloudDiskWidget *page : pages()) {
-        const qint64 pid = viewOf(page)->page()->renderProcessPid();
-        if (pid > 0 && !m_rendererPids.contains(pid)) {
-            m_rendererPids.insert(pid);
-            ++m_renderersStarted;
-        }
-    }
+    for (CloudDiskWidget *page : pages())
+        noteRenderer(viewOf(page)->page()->renderProcessPid());
 }
 
 // The engine's renderers that still run: ours, and not a zombie.
