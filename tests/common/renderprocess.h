@@ -80,6 +80,23 @@ inline bool kill(QWebEnginePage *page)
     return ::kill(static_cast<pid_t>(pid), SIGKILL) == 0;
 }
 
+// What a process is doing, for a test's message when a renderer does not
+// answer: its state letter and the kernel function it sleeps in, "gone" when
+// there is no such process.
+inline QString describe(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (pid <= 0 || !stat.open(QIODevice::ReadOnly))
+        return QStringLiteral("gone");
+    const QByteArray line = stat.readAll();
+    const QByteArray state = line.mid(line.lastIndexOf(')') + 2, 1);
+    QFile wchan(QStringLiteral("/proc/%1/wchan").arg(pid));
+    const QByteArray waits = wchan.open(QIODevice::ReadOnly) ? wchan.readAll() : QByteArray();
+    return QStringLiteral("state %1, waiting in %2")
+        .arg(QString::fromLatin1(state),
+             waits.isEmpty() ? QStringLiteral("?") : QString::fromLatin1(waits));
+}
+
 } // namespace RenderProcess
 
 #endif // RENDERPROCESS_H

@@ -1,5 +1,6 @@
 #include "testdesktop.h"
 #include "processstatus.h"
+#include "renderprocess.h"
 #include "testlog.h"
 #include "testhttpserver.h"
 #include "oruwebbridge.h"
@@ -7,6 +8,7 @@
 #include "orudesktophandoffs.h"
 #include "oruwebview.h"
 
+#include <QElapsedTimer>
 #include <QScopedPointer>
 #include <QSignalSpy>
 #include <QTest>
@@ -64,8 +66,10 @@ public:
 namespace {
 const int loadTimeout = 20000;
 // A wave of 50 window requests can take the engine half a minute on a busy
-// machine (Qt 6 more so); only a script that never returns should fail.
-const int waveTimeout = 120000;
+// machine (Qt 6 more so); only a script that never returns should fail, and
+// it should fail with its own message well before QtTest's five minutes for
+// a test function are up.
+const int waveTimeout = 90000;
 // Time given to anything that should not happen before the test says it did not.
 const int quietMs = 1000;
 
@@ -575,20 +579,51 @@ void TestOruWebView::windowRequestsAreBounded()
     const qint64 before = ProcessStatus::residentKiB();
     QVERIFY(before > 0);
 
+    // A renderer that ends takes the script's answer with it: the wave would
+    // wait in vain.
+    QString ended;
+    QObject watching;
+    connect(page, &QWebEnginePage::renderProcessTerminated, &watching,
+            [&ended](QWebEnginePage::RenderProcessTerminationStatus status, int code) {
+                ended = QStringLiteral("status %1, exit code %2").arg(int(status)).arg(code);
+            });
+
     int mostPending = 0;
     int opened = 0;
     for (int wave = 0; wave < 20; ++wave) {
-        QVariant count;
-        bool done = false;
+        // Shared with the callback, which a wave that fails leaves behind:
+        // the page calls it as it goes, after this function has returned.
+        struct Answer
+        {
+            bool given = false;
+            QVariant value;
+        };
+        const auto answer = std::make_shared<Answer>();
         page->runJavaScript(QStringLiteral("(function () { var n = 0; for (var i = 0; i < 50; "
                                            "++i) { %1; n += 1; } return n; })()")
                                 .arg(openOne),
-                            [&](const QVariant &value) {
-                                count = value;
-                                done = true;
+                            [answer](const QVariant &value) {
+                                answer->given = true;
+                                answer->value = value;
                             });
-        QTRY_VERIFY_WITH_TIMEOUT(done, waveTimeout);
-        opened += count.toInt();
+        const qint64 renderer = page->renderProcessPid();
+        QElapsedTimer waited;
+        waited.start();
+        while (!answer->given && ended.isEmpty() && waited.elapsed() < waveTimeout)
+            QTest::qWait(50);
+        QVERIFY2(
+            ended.isEmpty(),
+            qPrintable(QStringLiteral("the renderer ended in wave %1: %2").arg(wave).arg(ended)));
+        QVERIFY2(answer->given,
+                 qPrintable(QStringLiteral("wave %1 had no answer after %2 ms; %3 windows "
+                                           "waiting, %4 pages; renderer %5: %6")
+                                .arg(wave)
+                                .arg(waited.elapsed())
+                                .arg(page->pendingWindowRequests())
+                                .arg(page->findChildren<QWebEnginePage *>().size())
+                                .arg(renderer)
+                                .arg(RenderProcess::describe(renderer))));
+        opened += answer->value.toInt();
         mostPending = qMax(mostPending, page->pendingWindowRequests());
         mostPending = qMax(mostPending, page->findChildren<QWebEnginePage *>().size());
     }
