@@ -296,8 +296,12 @@ void TestOruWebView::crossOriginFrameCannotReachBridge()
 
 void TestOruWebView::foreignMainFrameCannotReachBridge()
 {
+    QSignalSpy loaded(m_view, &OruWebView::signalPageLoadFinished);
     m_view->loadHtml(m_home->url(QStringLiteral("bridge.html")).toString());
     QTRY_VERIFY_WITH_TIMEOUT(m_bridge->hasPrefix(QStringLiteral("ready:")), loadTimeout);
+    // A script's move before the load's end takes the document's place in the
+    // history, and the step back below would have nowhere to go.
+    QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), loadTimeout);
     m_bridge->events.clear();
 
     // The page itself leaves for another origin; policy 0 lets it.

@@ -166,9 +166,15 @@ void TestFramesAndServers::framesMoveTheTop()
         first.setQuery(QStringLiteral("first=1"));
         loadPage(first, [](const QString &title) { return title == QLatin1String("plain"); });
         QVERIFY(!QTest::currentTestFailed());
+        // A script's move before the document's load event has ended takes
+        // the document's place in the history instead of adding to it; the
+        // title comes with the document's head, well before that end.
+        QTRY_COMPARE_WITH_TIMEOUT(evaluate(m_view->page(), QStringLiteral("document.readyState")),
+                                  QVariant(QStringLiteral("complete")), kLoadTimeoutMs);
         m_view->page()->runJavaScript(
             QStringLiteral("location.href = '%1';").arg(mover.toString(QUrl::FullyEncoded)));
         QTRY_COMPARE_WITH_TIMEOUT(m_view->title(), QStringLiteral("ready"), kLoadTimeoutMs);
+        QCOMPARE(evaluate(m_view->page(), QStringLiteral("history.length >= 2")), QVariant(true));
     } else {
         loadPage(mover, [](const QString &title) { return title == QLatin1String("ready"); });
         QVERIFY(!QTest::currentTestFailed());
