@@ -40,8 +40,10 @@ class QWidget;
 // origin (data:, srcdoc, sandboxed frames), started is refused unless the
 // user clicked or typed in that very frame within the last second (from Qt
 // 5.14, whose engine names a navigation's initiator); a step through the
-// history of the top frame goes only for the host's Back and Forward or after
-// the user's input in the top document. A download such a frame starts
+// history of the top frame goes only for the host's and the user's Back and
+// Forward, or for the top document's own history.back(), history.forward()
+// and history.go(), which a script of the page's reports. A download such a
+// frame starts
 // without the user's input is blocked. A move of the top document to an
 // address that is neither http(s) nor of the home origin (data:, another
 // scheme) is refused too. The engine shows about:blank without asking the
@@ -114,7 +116,9 @@ public:
     // The host loads url itself: it becomes the home address, and the page's
     // boxes start afresh.
     void loadFromHost(const QUrl &url);
-    // The host's Reload, Back and Forward count as the host's own moves.
+    // The host's Reload, Back and Forward count as the host's own moves (the
+    // view takes the mouse's back and forward buttons and Alt+Left and
+    // Alt+Right as Back and Forward).
     void triggerAction(WebAction action, bool checked = false) override;
 
     // The user typed or touched in the page's view (the view reports it).

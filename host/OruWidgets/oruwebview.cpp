@@ -10,6 +10,8 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFile>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QTimer>
@@ -325,10 +327,32 @@ bool OruWebView::eventFilter(QObject *watched, QEvent *event)
             m_page->noteUserClick(widget->mapTo(this, static_cast<QMouseEvent *>(event)->pos()));
         }
         break;
+    case QEvent::MouseButtonRelease:
+        // The engine itself takes neither the mouse's back and forward
+        // buttons nor their keys: the view steps, as the user's own move.
+        switch (static_cast<QMouseEvent *>(event)->button()) {
+        case Qt::BackButton:
+            m_page->triggerAction(QWebEnginePage::Back);
+            break;
+        case Qt::ForwardButton:
+            m_page->triggerAction(QWebEnginePage::Forward);
+            break;
+        default:
+            break;
+        }
+        break;
     case QEvent::MouseMove:
         m_page->noteUserPointer();
         break;
-    case QEvent::KeyPress:
+    case QEvent::KeyPress: {
+        m_page->noteUserInput();
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->matches(QKeySequence::Back))
+            m_page->triggerAction(QWebEnginePage::Back);
+        else if (key->matches(QKeySequence::Forward))
+            m_page->triggerAction(QWebEnginePage::Forward);
+        break;
+    }
     case QEvent::TouchBegin:
         m_page->noteUserInput();
         break;
