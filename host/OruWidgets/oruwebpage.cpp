@@ -219,6 +219,11 @@ void OruWebPage::noteUserClick(const QPoint &pos)
     OruDesktopHandOffs::forApplication()->noteUserInput();
 }
 
+void OruWebPage::noteUserHistoryStep()
+{
+    m_guard->hostHistoryMoveStarting();
+}
+
 void OruWebPage::noteUserPointer()
 {
     m_guard->noteUserPointer();

@@ -117,8 +117,8 @@ public:
     // boxes start afresh.
     void loadFromHost(const QUrl &url);
     // The host's Reload, Back and Forward count as the host's own moves (the
-    // view takes the mouse's back and forward buttons and Alt+Left and
-    // Alt+Right as Back and Forward).
+    // view takes Alt+Left and Alt+Right, and on Qt 5 the mouse's back and
+    // forward buttons, as Back and Forward).
     void triggerAction(WebAction action, bool checked = false) override;
 
     // The user typed or touched in the page's view (the view reports it).
@@ -126,6 +126,9 @@ public:
     // The user pressed a mouse button at pos, in the view's coordinates:
     // a frame there may move the top document for a second.
     void noteUserClick(const QPoint &pos);
+    // The user asked for a step back or forward with the mouse's own
+    // buttons, which the engine takes itself (Qt 6).
+    void noteUserHistoryStep();
     // The pointer moved over the view.
     void noteUserPointer();
     // True when the user clicked or typed in the view within ms milliseconds.

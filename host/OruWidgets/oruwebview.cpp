@@ -184,6 +184,12 @@ int engineErrorCode(const QString &name)
 }
 #endif
 
+// The mouse's own buttons for a step back or forward in the history.
+bool isHistoryButton(Qt::MouseButton button)
+{
+    return button == Qt::BackButton || button == Qt::ForwardButton;
+}
+
 } // namespace
 
 const int OruWebView::rendererEndPauseMs;
@@ -326,10 +332,18 @@ bool OruWebView::eventFilter(QObject *watched, QEvent *event)
             auto *widget = static_cast<QWidget *>(watched);
             m_page->noteUserClick(widget->mapTo(this, static_cast<QMouseEvent *>(event)->pos()));
         }
+        if (isHistoryButton(static_cast<QMouseEvent *>(event)->button()))
+            m_page->noteUserHistoryStep();
         break;
     case QEvent::MouseButtonRelease:
-        // The engine itself takes neither the mouse's back and forward
-        // buttons nor their keys: the view steps, as the user's own move.
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+        // Qt 6's engine steps by itself for the mouse's back and forward
+        // buttons: the step is the user's.
+        if (isHistoryButton(static_cast<QMouseEvent *>(event)->button()))
+            m_page->noteUserHistoryStep();
+#else
+        // Qt 5's engine takes neither the buttons nor, on any Qt, their keys:
+        // the view steps, as the user's own move.
         switch (static_cast<QMouseEvent *>(event)->button()) {
         case Qt::BackButton:
             m_page->triggerAction(QWebEnginePage::Back);
@@ -340,6 +354,7 @@ bool OruWebView::eventFilter(QObject *watched, QEvent *event)
         default:
             break;
         }
+#endif
         break;
     case QEvent::MouseMove:
         m_page->noteUserPointer();

@@ -60,8 +60,9 @@ private:
     void clickAt(const QPoint &at, Qt::MouseButton button = Qt::LeftButton);
     void giveInput(Input input);
     // Loads a page of the home origin, then moves the top document on to
-    // page by script (or the host loads it: byHost), so that a step back
-    // has somewhere to go.
+    // page by script, so that a step back has somewhere to go; or (byHost)
+    // the host loads a page after the first (second=1), then page, so that
+    // one step back lands on the second and two on the first.
     void loadAfterAnother(const QUrl &page, bool byHost = false);
     QUrl moverUrl(const QString &frame, const QString &how, const QUrl &href) const;
     // The home-origin document a frame moves the top to.
@@ -142,11 +143,19 @@ void TestFramesAndServers::loadAfterAnother(const QUrl &page, bool byHost)
     // title comes with the document's head, well before that end.
     QTRY_COMPARE_WITH_TIMEOUT(evaluate(m_view->page(), QStringLiteral("document.readyState")),
                               QVariant(QStringLiteral("complete")), kLoadTimeoutMs);
-    if (byHost)
+    if (byHost) {
+        QUrl second = m_home->url(QStringLiteral("page-plain.html"));
+        second.setQuery(QStringLiteral("second=1"));
+        m_view->webPage()->loadFromHost(second);
+        QTRY_COMPARE_WITH_TIMEOUT(QUrlQuery(m_view->url()).queryItemValue(QStringLiteral("second")),
+                                  QStringLiteral("1"), kLoadTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(evaluate(m_view->page(), QStringLiteral("document.readyState")),
+                                  QVariant(QStringLiteral("complete")), kLoadTimeoutMs);
         m_view->webPage()->loadFromHost(page);
-    else
+    } else {
         m_view->page()->runJavaScript(
             QStringLiteral("location.href = '%1';").arg(page.toString(QUrl::FullyEncoded)));
+    }
     QTRY_COMPARE_WITH_TIMEOUT(m_view->title(), QStringLiteral("ready"), kLoadTimeoutMs);
     QCOMPARE(evaluate(m_view->page(), QStringLiteral("history.length >= 2")), QVariant(true));
 }
@@ -584,9 +593,13 @@ void TestFramesAndServers::historySteps()
         m_view->page()->runJavaScript(
             QStringLiteral("setTimeout(function () { %1; }, 0);").arg(topStep));
     if (steps) {
-        // The plugin adds its own items to the page's address.
-        QTRY_COMPARE_WITH_TIMEOUT(QUrlQuery(m_view->url()).queryItemValue(QStringLiteral("first")),
+        // One step, to the second page: the plugin adds its own items to
+        // the page's address, and a step taken twice would land on the first.
+        QTRY_COMPARE_WITH_TIMEOUT(QUrlQuery(m_view->url()).queryItemValue(QStringLiteral("second")),
                                   QStringLiteral("1"), kLoadTimeoutMs);
+        QTest::qWait(kQuietMs);
+        QCOMPARE(QUrlQuery(m_view->url()).queryItemValue(QStringLiteral("second")),
+                 QStringLiteral("1"));
         QCOMPARE(m_view->title(), QStringLiteral("plain"));
         QCOMPARE(refused.lines, QStringList{});
         return;
