@@ -8,6 +8,7 @@
 
 #include <QPoint>
 #include <QPointer>
+#include <QUuid>
 #include <QVariant>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -65,6 +66,76 @@ const char frameLayoutSource[] = R"JS(
 })()
 )JS";
 
+// Wraps the top document's own steps through its history, in the document's
+// world before any of its scripts runs: the step is reported, then taken.
+// Frames of other origins cannot reach this window's history, and their own
+// steps, which the engine takes in the same list, are not wrapped. The
+// report's line is written with the console's own function as it was then,
+// so a later script that replaces it does not see the token. go() and go(0)
+// reload, and are not steps.
+const char topHistorySource[] = R"JS(
+(function () {
+    var tell = console.log.bind(console, '\x01%1');
+    var apply = Reflect.apply;
+    var toNumber = Number;
+    var proto = History.prototype;
+    ['back', 'forward', 'go'].forEach(function (name) {
+        var step = proto[name];
+        var wrapped = {
+            [name]: function () {
+                if (name !== 'go' || (toNumber(arguments[0]) | 0) !== 0)
+                    tell();
+                return apply(step, this, arguments);
+            }
+        }[name];
+        proto[name] = wrapped;
+    });
+})();
+)JS";
+
+// In each frame's document, in the host's own world, where its scripts can
+// neither read the token nor remove the listeners: the engine's own events
+// of the user's input (isTrusted; a script's click is not) tell which
+// document got the click, the innermost frame under the pointer, and its
+// origin ("null" for data:, srcdoc and sandboxed documents).
+const char frameInputSource[] = R"JS(
+(function () {
+    if (window === window.top)
+        return;
+    var tell = console.log.bind(console);
+    var mark = '\x01%1';
+    var heard = function (event) {
+        if (event.isTrusted)
+            tell(mark + ' ' + location.origin);
+    };
+    ['pointerdown', 'mousedown', 'touchstart', 'keydown'].forEach(function (type) {
+        window.addEventListener(type, heard, true);
+    });
+})();
+)JS";
+
+// Each report's line starts with \x01, as the document's mark does.
+const char topHistoryMark[] = "oru-top-history ";
+const char frameInputMark[] = "oru-frame-input ";
+
+QWebEngineScript reportScript(const QString &name, quint32 world, bool subFrames,
+                              const QString &source)
+{
+    QWebEngineScript script;
+    script.setName(name);
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(world);
+    script.setRunsOnSubFrames(subFrames);
+    script.setSourceCode(source);
+    return script;
+}
+
+QString newToken()
+{
+    return QString::fromLatin1(QUuid::createUuid().toRfc4122().toHex() +
+                               QUuid::createUuid().toRfc4122().toHex());
+}
+
 QUrl withoutFragment(const QUrl &url)
 {
     return url.adjusted(QUrl::RemoveFragment);
@@ -84,6 +155,8 @@ const int OruTopDocumentGuard::layoutReadSpacingMs;
 OruTopDocumentGuard::OruTopDocumentGuard(OruWebPage *page)
     : QWebEngineUrlRequestInterceptor(page)
     , m_page(page)
+    , m_historyToken(newToken())
+    , m_inputToken(newToken())
 { }
 
 QString OruTopDocumentGuard::originOf(const QUrl &url)
@@ -172,6 +245,37 @@ void OruTopDocumentGuard::topDocumentCreated()
     m_layoutKnown = false;
 }
 
+QWebEngineScript OruTopDocumentGuard::topHistoryScript() const
+{
+    return reportScript(
+        QStringLiteral("OruTopDocumentHistory"), QWebEngineScript::MainWorld, false,
+        QString::fromLatin1(topHistorySource).arg(QLatin1String(topHistoryMark) + m_historyToken));
+}
+
+QWebEngineScript OruTopDocumentGuard::frameInputScript() const
+{
+    return reportScript(
+        QStringLiteral("OruFrameInput"), QWebEngineScript::ApplicationWorld, true,
+        QString::fromLatin1(frameInputSource).arg(QLatin1String(frameInputMark) + m_inputToken));
+}
+
+bool OruTopDocumentGuard::takeReport(const QString &message)
+{
+    const QString historyMark = QChar(1) + QLatin1String(topHistoryMark);
+    const QString inputMark = QChar(1) + QLatin1String(frameInputMark);
+    if (message == historyMark + m_historyToken) {
+        m_topHistoryMove.start();
+        return true;
+    }
+    const QString input = inputMark + m_inputToken + QLatin1Char(' ');
+    if (!message.startsWith(input))
+        return false;
+    // A report follows the input the view saw: it is about the last one.
+    m_reportedSerial = m_inputSerial;
+    m_reportedOrigin = message.mid(input.size());
+    return true;
+}
+
 void OruTopDocumentGuard::topLoadFinished()
 {
     // The end of a load the host's replaced comes before the host's own
@@ -201,15 +305,17 @@ bool OruTopDocumentGuard::isKnownTopNavigation(const QUrl &url)
 bool OruTopDocumentGuard::mayMoveThroughHistory(const QUrl &url)
 {
     // The engine does not say who asked for a step through the history: the
-    // host's Back and Forward go, and so does the top document's own step
-    // while it has no frames, or right after the user's input in it; a
-    // frame's history.back() does not.
+    // host's and the user's Back and Forward go, and so does a step the top
+    // document reported as its own; a frame's history.back() does not, after
+    // the user's input anywhere.
     if (m_hostHistoryMove.isValid() && !m_hostHistoryMove.hasExpired(userMoveWindowMs)) {
         m_hostHistoryMove.invalidate();
         return true;
     }
-    if (userActedWithin(userMoveWindowMs) && m_inputFrame.isEmpty())
+    if (m_topHistoryMove.isValid() && !m_topHistoryMove.hasExpired(userMoveWindowMs)) {
+        m_topHistoryMove.invalidate();
         return true;
+    }
     // A document without frames is the only one that can have asked.
     if (!m_documentHasFrames)
         return true;
@@ -223,6 +329,7 @@ bool OruTopDocumentGuard::mayMoveThroughHistory(const QUrl &url)
 void OruTopDocumentGuard::noteUserInput(const QPoint &pos, bool key)
 {
     m_lastUserInput.start();
+    ++m_inputSerial;
     if (key)
         return; // the focus stays in the frame the last click went to
     m_lastClick = pos;
@@ -267,16 +374,23 @@ bool OruTopDocumentGuard::userActedWithin(int ms) const
 
 bool OruTopDocumentGuard::inputInFrameOf(const QString &origin) const
 {
-    if (!userActedWithin(userMoveWindowMs) || m_inputFrame.isEmpty() ||
-        m_inputFrame == QLatin1String("unknown"))
+    if (!userActedWithin(userMoveWindowMs))
         return false;
-    if (m_inputFrame == origin)
-        return true;
-    // The top document sees only its own frames: a frame without an origin
-    // inside the frame the user clicked is under the click as far as it can
-    // tell, and could do nothing its parent could not. One inside another
-    // frame is not: a clicked frame that holds no frames rules it out.
-    return origin == QLatin1String("null") && m_inputFrameHasFrames;
+    const bool reported = m_reportedSerial == m_inputSerial;
+    if (origin == QLatin1String("null")) {
+        // The top document sees only its own frames, and a frame without an
+        // origin names none: only the document the input reached says it
+        // was one without an origin, and not its parent around it.
+        if (reported)
+            return m_reportedOrigin == QLatin1String("null");
+        // No frame told (a document that runs no script): a click in a
+        // frame of the top document that has no origin and holds no frames
+        // lay in that frame's own rectangle.
+        return m_inputFrame == origin && !m_inputFrameHasFrames;
+    }
+    if (m_inputFrame.isEmpty() || m_inputFrame == QLatin1String("unknown"))
+        return false;
+    return m_inputFrame == origin;
 }
 
 void OruTopDocumentGuard::setRendererGone(bool gone)

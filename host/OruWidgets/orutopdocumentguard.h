@@ -5,7 +5,10 @@
 // page's view shows. It knows the loads the host started itself (and the
 // server's redirects of them), the navigations of the top frame the page let
 // through, and where the user's last click or key press went: into the top
-// document itself or into one of its frames.
+// document itself or into one of its frames. Scripts of its own tell it, in
+// lines of the console that carry a token no document can read, when the top
+// document itself steps through its history and which document of a frame
+// got the user's click or key press.
 
 #include "orupagelines.h"
 
@@ -37,7 +40,8 @@ public:
     // The host itself loads url in the top frame (load(), setUrl(), a
     // reload): it may go there and follow the server's redirects.
     void hostLoadStarting(const QUrl &url);
-    // The host asked for a step back or forward in the history.
+    // The host asked for a step back or forward in the history, or the
+    // user did with the view's own buttons and keys for it.
     void hostHistoryMoveStarting();
     // True while a load the host started has not yet shown its document.
     bool hostLoadUnderWay() const;
@@ -55,6 +59,16 @@ public:
     static QWebEngineScript documentMarkScript();
     static const char documentMark[];
     void topDocumentCreated();
+    // The script in the top document's own world that reports the
+    // document's history.back(), history.forward() and history.go() before
+    // they step, and the one in each frame's document, in a world of the
+    // host's, that reports the user's click, touch or key press there with
+    // the document's origin.
+    QWebEngineScript topHistoryScript() const;
+    QWebEngineScript frameInputScript() const;
+    // message, a line of the console, is one of those reports: noted, and
+    // true. A line that only looks like one is the page's.
+    bool takeReport(const QString &message);
     // A load of the top frame finished (or failed): the host's ends once
     // its last request has gone out.
     void topLoadFinished();
@@ -63,7 +77,7 @@ public:
     // it are the guard's to judge.
     void topNavigationAccepted(const QUrl &url);
     // False, with one line, when a step of the top frame's history is none
-    // that the host or the user in the top document started.
+    // that the host, the user or the top document itself started.
     bool mayMoveThroughHistory(const QUrl &url);
 
     // The user pressed a mouse button at pos (in the view's coordinates) or
@@ -137,6 +151,12 @@ private:
     // shows it was the server's.
     QUrl m_redirectFrom;
     QElapsedTimer m_hostHistoryMove;
+    // The top document reported a step of its own through its history.
+    QElapsedTimer m_topHistoryMove;
+    // The tokens of the two reports; the frame's is never in a world a
+    // document's scripts run in.
+    QString m_historyToken;
+    QString m_inputToken;
     // Top-frame navigations the page let through whose request has not yet
     // come; a few at most (one that never asks the network stays behind).
     QList<QUrl> m_topNavigations;
@@ -153,6 +173,11 @@ private:
     bool m_layoutKnown = false;
     quint64 m_documentSerial = 0;
     QPointF m_lastClick;
+    // Counts the user's clicks and key presses; the last frame's report of
+    // one says which it was about and the origin of the document it reached.
+    quint64 m_inputSerial = 0;
+    quint64 m_reportedSerial = 0;
+    QString m_reportedOrigin;
     bool m_rendererGone = false;
     OruPageLines m_lines;
 };

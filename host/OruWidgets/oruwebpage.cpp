@@ -67,6 +67,8 @@ OruWebPage::OruWebPage(QWebEngineProfile *profile, QObject *parent)
     connect(m_guard, &OruTopDocumentGuard::frameLayoutRead, this, &OruWebPage::frameLayoutRead);
     insertNoLeavePageQuestionScript();
     scripts().insert(OruTopDocumentGuard::documentMarkScript());
+    scripts().insert(m_guard->topHistoryScript());
+    scripts().insert(m_guard->frameInputScript());
 #if QT_VERSION >= QT_VERSION_CHECK(5, 14, 0)
     setUrlRequestInterceptor(m_guard);
 #endif
@@ -217,6 +219,11 @@ void OruWebPage::noteUserClick(const QPoint &pos)
     OruDesktopHandOffs::forApplication()->noteUserInput();
 }
 
+void OruWebPage::noteUserHistoryStep()
+{
+    m_guard->hostHistoryMoveStarting();
+}
+
 void OruWebPage::noteUserPointer()
 {
     m_guard->noteUserPointer();
@@ -266,6 +273,8 @@ void OruWebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level,
         m_guard->topDocumentCreated();
         return;
     }
+    if (m_guard->takeReport(message))
+        return;
     qint64 chars = 0;
     if (OruBridgeBound::readRefusalNotice(message, &chars)) {
         int leftOut = 0;

@@ -40,8 +40,10 @@ class QWidget;
 // origin (data:, srcdoc, sandboxed frames), started is refused unless the
 // user clicked or typed in that very frame within the last second (from Qt
 // 5.14, whose engine names a navigation's initiator); a step through the
-// history of the top frame goes only for the host's Back and Forward or after
-// the user's input in the top document. A download such a frame starts
+// history of the top frame goes only for the host's and the user's Back and
+// Forward, or for the top document's own history.back(), history.forward()
+// and history.go(), which a script of the page's reports. A download such a
+// frame starts
 // without the user's input is blocked. A move of the top document to an
 // address that is neither http(s) nor of the home origin (data:, another
 // scheme) is refused too. The engine shows about:blank without asking the
@@ -114,7 +116,9 @@ public:
     // The host loads url itself: it becomes the home address, and the page's
     // boxes start afresh.
     void loadFromHost(const QUrl &url);
-    // The host's Reload, Back and Forward count as the host's own moves.
+    // The host's Reload, Back and Forward count as the host's own moves (the
+    // view takes Alt+Left and Alt+Right, and on Qt 5 the mouse's back and
+    // forward buttons, as Back and Forward).
     void triggerAction(WebAction action, bool checked = false) override;
 
     // The user typed or touched in the page's view (the view reports it).
@@ -122,6 +126,9 @@ public:
     // The user pressed a mouse button at pos, in the view's coordinates:
     // a frame there may move the top document for a second.
     void noteUserClick(const QPoint &pos);
+    // The user asked for a step back or forward with the mouse's own
+    // buttons, which the engine takes itself (Qt 6).
+    void noteUserHistoryStep();
     // The pointer moved over the view.
     void noteUserPointer();
     // True when the user clicked or typed in the view within ms milliseconds.

@@ -10,6 +10,8 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFile>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QTimer>
@@ -182,6 +184,12 @@ int engineErrorCode(const QString &name)
 }
 #endif
 
+// The mouse's own buttons for a step back or forward in the history.
+bool isHistoryButton(Qt::MouseButton button)
+{
+    return button == Qt::BackButton || button == Qt::ForwardButton;
+}
+
 } // namespace
 
 const int OruWebView::rendererEndPauseMs;
@@ -324,11 +332,42 @@ bool OruWebView::eventFilter(QObject *watched, QEvent *event)
             auto *widget = static_cast<QWidget *>(watched);
             m_page->noteUserClick(widget->mapTo(this, static_cast<QMouseEvent *>(event)->pos()));
         }
+        if (isHistoryButton(static_cast<QMouseEvent *>(event)->button()))
+            m_page->noteUserHistoryStep();
+        break;
+    case QEvent::MouseButtonRelease:
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+        // Qt 6's engine steps by itself for the mouse's back and forward
+        // buttons: the step is the user's.
+        if (isHistoryButton(static_cast<QMouseEvent *>(event)->button()))
+            m_page->noteUserHistoryStep();
+#else
+        // Qt 5's engine takes neither the buttons nor, on any Qt, their keys:
+        // the view steps, as the user's own move.
+        switch (static_cast<QMouseEvent *>(event)->button()) {
+        case Qt::BackButton:
+            m_page->triggerAction(QWebEnginePage::Back);
+            break;
+        case Qt::ForwardButton:
+            m_page->triggerAction(QWebEnginePage::Forward);
+            break;
+        default:
+            break;
+        }
+#endif
         break;
     case QEvent::MouseMove:
         m_page->noteUserPointer();
         break;
-    case QEvent::KeyPress:
+    case QEvent::KeyPress: {
+        m_page->noteUserInput();
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->matches(QKeySequence::Back))
+            m_page->triggerAction(QWebEnginePage::Back);
+        else if (key->matches(QKeySequence::Forward))
+            m_page->triggerAction(QWebEnginePage::Forward);
+        break;
+    }
     case QEvent::TouchBegin:
         m_page->noteUserInput();
         break;

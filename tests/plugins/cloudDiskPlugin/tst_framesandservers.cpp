@@ -26,7 +26,7 @@ namespace {
 // Time given to anything that should not happen before the test says it did not.
 const int kQuietMs = 1500;
 
-enum class Input { None, HomeClick, FrameClick };
+enum class Input { None, HomeClick, FrameClick, BackButton, BackKeys };
 } // namespace
 
 Q_DECLARE_METATYPE(Input)
@@ -51,10 +51,22 @@ private slots:
     void refusedMovesLeaveTheDocumentLoaded();
     void clickInOneOfTwoFrames_data();
     void clickInOneOfTwoFrames();
+    void historySteps_data();
+    void historySteps();
+    void clickBesideAFrameWithoutOrigin_data();
+    void clickBesideAFrameWithoutOrigin();
 
 private:
-    void clickAt(const QPoint &at);
+    void clickAt(const QPoint &at, Qt::MouseButton button = Qt::LeftButton);
+    void giveInput(Input input);
+    // Loads a page of the home origin, then moves the top document on to
+    // page by script, so that a step back has somewhere to go; or (byHost)
+    // the host loads a page after the first (second=1), then page, so that
+    // one step back lands on the second and two on the first.
+    void loadAfterAnother(const QUrl &page, bool byHost = false);
     QUrl moverUrl(const QString &frame, const QString &how, const QUrl &href) const;
+    // The home-origin document a frame moves the top to.
+    QUrl landingUrl() const;
 };
 
 void TestFramesAndServers::initTestCase()
@@ -80,7 +92,7 @@ void TestFramesAndServers::cleanup()
     dropWidget();
 }
 
-void TestFramesAndServers::clickAt(const QPoint &at)
+void TestFramesAndServers::clickAt(const QPoint &at, Qt::MouseButton button)
 {
     QWidget *target = m_view->focusProxy();
     QVERIFY(target);
@@ -90,7 +102,62 @@ void TestFramesAndServers::clickAt(const QPoint &at)
         QTest::mouseMove(target, at + QPoint(i, i));
         QTest::qWait(200);
     }
-    QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, at + QPoint(2, 2));
+    QTest::mouseClick(target, button, Qt::NoModifier, at + QPoint(2, 2));
+}
+
+void TestFramesAndServers::giveInput(Input input)
+{
+    // The upper half of frame-mover.html is the top document's own, the
+    // lower half the frame.
+    const QRect shown = m_view->focusProxy()->rect();
+    const QPoint home(shown.width() / 2, shown.height() / 4);
+    switch (input) {
+    case Input::None:
+        break;
+    case Input::HomeClick:
+        clickAt(home);
+        break;
+    case Input::FrameClick:
+        clickAt(QPoint(shown.width() / 2, shown.height() * 3 / 4));
+        break;
+    case Input::BackButton:
+        clickAt(home, Qt::BackButton);
+        break;
+    case Input::BackKeys:
+        clickAt(home);
+        // The click's own second has passed: only the keys count.
+        QTest::qWait(OruWebPage::userMoveWindowMs + 200);
+        QTest::keyClick(m_view->focusProxy(), Qt::Key_Left, Qt::AltModifier);
+        break;
+    }
+}
+
+void TestFramesAndServers::loadAfterAnother(const QUrl &page, bool byHost)
+{
+    QUrl first = m_home->url(QStringLiteral("page-plain.html"));
+    first.setQuery(QStringLiteral("first=1"));
+    loadPage(first, [](const QString &title) { return title == QLatin1String("plain"); });
+    QVERIFY(!QTest::currentTestFailed());
+    // A script's move before the document's load event has ended takes
+    // the document's place in the history instead of adding to it; the
+    // title comes with the document's head, well before that end.
+    QTRY_COMPARE_WITH_TIMEOUT(evaluate(m_view->page(), QStringLiteral("document.readyState")),
+                              QVariant(QStringLiteral("complete")), kLoadTimeoutMs);
+    if (byHost) {
+        QUrl second = m_home->url(QStringLiteral("page-plain.html"));
+        second.setQuery(QStringLiteral("second=1"));
+        m_view->webPage()->loadFromHost(second);
+        QTRY_COMPARE_WITH_TIMEOUT(QUrlQuery(m_view->url()).queryItemValue(QStringLiteral("second")),
+                                  QStringLiteral("1"), kLoadTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(evaluate(m_view->page(), QStringLiteral("document.readyState")),
+                                  QVariant(QStringLiteral("complete")), kLoadTimeoutMs);
+        m_view->webPage()->loadFromHost(page);
+    } else {
+        m_view->page()->runJavaScript(
+            QStringLiteral("location.href = '%1';").arg(page.toString(QUrl::FullyEncoded)));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(m_view->title(), QStringLiteral("ready"), kLoadTimeoutMs);
+    QCOMPARE(evaluate(m_view->page(), QStringLiteral("history.length >= 2")), QVariant(true));
 }
 
 QUrl TestFramesAndServers::moverUrl(const QString &frame, const QString &how,
@@ -105,6 +172,13 @@ QUrl TestFramesAndServers::moverUrl(const QString &frame, const QString &how,
                        m_foreign->url(QString()).adjusted(QUrl::StripTrailingSlash).toString());
     page.setQuery(query);
     return page;
+}
+
+QUrl TestFramesAndServers::landingUrl() const
+{
+    QUrl landing = m_home->url(QStringLiteral("page-plain.html"));
+    landing.setQuery(QStringLiteral("chosen=by-frame"));
+    return landing;
 }
 
 void TestFramesAndServers::framesMoveTheTop_data()
@@ -127,11 +201,6 @@ void TestFramesAndServers::framesMoveTheTop_data()
         for (const char *how : hows) {
             for (const auto &input : inputs) {
                 const QString way = QLatin1String(how);
-                // The engine says not who steps through the history: after
-                // the user's click in the top document, a step is the top
-                // document's own, whoever asked.
-                if (way == QLatin1String("back") && input.input == Input::HomeClick)
-                    continue;
                 // Only a click in the frame lets it move the top, and a
                 // sandbox without allow-top-navigation never does; no
                 // download and no step back moves it.
@@ -154,39 +223,20 @@ void TestFramesAndServers::framesMoveTheTop()
 
     if (QT_VERSION < QT_VERSION_CHECK(5, 14, 0))
         QSKIP("the engine names no initiator of a navigation before Qt 5.14");
-    QUrl landing = m_home->url(QStringLiteral("page-plain.html"));
-    landing.setQuery(QStringLiteral("chosen=by-frame"));
+    const QUrl landing = landingUrl();
     const QUrl mover = moverUrl(frame, how, landing);
     TestLog::LogLines refused(QStringLiteral("refused a"));
     TestLog::LogLines blocked(QStringLiteral("blocked a download"));
     if (how == QLatin1String("back")) {
-        // The host's page first, then the top document moves itself on, so
-        // that a step back has somewhere to go.
-        QUrl first = m_home->url(QStringLiteral("page-plain.html"));
-        first.setQuery(QStringLiteral("first=1"));
-        loadPage(first, [](const QString &title) { return title == QLatin1String("plain"); });
+        loadAfterAnother(mover);
         QVERIFY(!QTest::currentTestFailed());
-        // A script's move before the document's load event has ended takes
-        // the document's place in the history instead of adding to it; the
-        // title comes with the document's head, well before that end.
-        QTRY_COMPARE_WITH_TIMEOUT(evaluate(m_view->page(), QStringLiteral("document.readyState")),
-                                  QVariant(QStringLiteral("complete")), kLoadTimeoutMs);
-        m_view->page()->runJavaScript(
-            QStringLiteral("location.href = '%1';").arg(mover.toString(QUrl::FullyEncoded)));
-        QTRY_COMPARE_WITH_TIMEOUT(m_view->title(), QStringLiteral("ready"), kLoadTimeoutMs);
-        QCOMPARE(evaluate(m_view->page(), QStringLiteral("history.length >= 2")), QVariant(true));
     } else {
         loadPage(mover, [](const QString &title) { return title == QLatin1String("ready"); });
         QVERIFY(!QTest::currentTestFailed());
     }
     QCOMPARE(m_view->url().path(), QStringLiteral("/frame-mover.html"));
 
-    // The upper half is the top document's own, the lower half the frame.
-    const QRect shown = m_view->focusProxy()->rect();
-    if (input == Input::HomeClick)
-        clickAt(QPoint(shown.width() / 2, shown.height() / 4));
-    else if (input == Input::FrameClick)
-        clickAt(QPoint(shown.width() / 2, shown.height() * 3 / 4));
+    giveInput(input);
 
     if (moves) {
         QTRY_COMPARE_WITH_TIMEOUT(m_view->url().query(), landing.query(), kLoadTimeoutMs);
@@ -404,8 +454,7 @@ void TestFramesAndServers::refusedMovesLeaveTheDocumentLoaded()
     const int asked = m_home->requestsFor(QStringLiteral("page-plain.html")).size();
 
     // The loaded document then gets a foreign frame that tries to move it.
-    QUrl landing = m_home->url(QStringLiteral("page-plain.html"));
-    landing.setQuery(QStringLiteral("chosen=by-frame"));
+    const QUrl landing = landingUrl();
     QUrl frame = m_foreign->url(QStringLiteral("frame-mover.html"));
     QUrlQuery query(moverUrl(QStringLiteral("foreign"), QStringLiteral("location"), landing));
     query.addQueryItem(QStringLiteral("role"), QStringLiteral("frame"));
@@ -452,8 +501,7 @@ void TestFramesAndServers::clickInOneOfTwoFrames()
 
     if (QT_VERSION < QT_VERSION_CHECK(5, 14, 0))
         QSKIP("the engine names no initiator of a navigation before Qt 5.14");
-    QUrl landing = m_home->url(QStringLiteral("page-plain.html"));
-    landing.setQuery(QStringLiteral("chosen=by-frame"));
+    const QUrl landing = landingUrl();
     // The mover comes from localhost, the other frame from 127.0.0.1: two
     // origins, neither of them the home's.
     QUrl mover(QStringLiteral("http://localhost:%1/frame-mover.html").arg(m_foreign->serverPort()));
@@ -486,6 +534,127 @@ void TestFramesAndServers::clickInOneOfTwoFrames()
     QCOMPARE(m_view->url().path(), QStringLiteral("/two-frames.html"));
     QCOMPARE(m_view->title(), QStringLiteral("ready"));
     QVERIFY(!refused.lines.isEmpty());
+}
+
+void TestFramesAndServers::historySteps_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("topStep");
+    QTest::addColumn<Input>("input");
+    QTest::addColumn<bool>("steps");
+
+    // A foreign frame steps through the history (how), or the top document
+    // steps itself (topStep, in its own world), or the user does with the
+    // mouse's back button or Alt+Left. The engine takes a frame's step in
+    // the same list as the top's, so each would step the top back. (A
+    // frame's history.back() is in framesMoveTheTop.)
+    QTest::newRow("frame's go(-1), no input")
+        << QStringLiteral("go") << QString() << Input::None << false;
+    QTest::newRow("frame's go(-1), click in the home document")
+        << QStringLiteral("go") << QString() << Input::HomeClick << false;
+    QTest::newRow("frame's go(-1), click in the frame")
+        << QStringLiteral("go") << QString() << Input::FrameClick << false;
+    QTest::newRow("frame forges the host's reports, no input")
+        << QStringLiteral("forged") << QString() << Input::None << false;
+    QTest::newRow("frame forges the host's reports, click in the home document")
+        << QStringLiteral("forged") << QString() << Input::HomeClick << false;
+    QTest::newRow("top's own back, no input")
+        << QStringLiteral("none") << QStringLiteral("history.back()") << Input::None << true;
+    QTest::newRow("top's own go(-1), no input")
+        << QStringLiteral("none") << QStringLiteral("history.go(-1)") << Input::None << true;
+    QTest::newRow("top's own back, its frame's click")
+        << QStringLiteral("none") << QStringLiteral("history.back()") << Input::FrameClick << true;
+    QTest::newRow("user's back button")
+        << QStringLiteral("none") << QString() << Input::BackButton << true;
+    QTest::newRow("user's Alt+Left")
+        << QStringLiteral("none") << QString() << Input::BackKeys << true;
+}
+
+void TestFramesAndServers::historySteps()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, topStep);
+    QFETCH(Input, input);
+    QFETCH(bool, steps);
+
+    const QUrl landing = landingUrl();
+    TestLog::LogLines refused(QStringLiteral("refused a step through the history"));
+    // The engine's own Back passes over a document that a script moved on
+    // from without the user's input; the host moves on here.
+    loadAfterAnother(moverUrl(QStringLiteral("foreign"), how, landing), true);
+    QVERIFY(!QTest::currentTestFailed());
+    QCOMPARE(m_view->url().path(), QStringLiteral("/frame-mover.html"));
+    // The frame has loaded: the document holds one.
+    QTRY_COMPARE_WITH_TIMEOUT(evaluate(m_view->page(), QStringLiteral("frames.length")),
+                              QVariant(1), kLoadTimeoutMs);
+
+    giveInput(input);
+    if (!topStep.isEmpty())
+        m_view->page()->runJavaScript(
+            QStringLiteral("setTimeout(function () { %1; }, 0);").arg(topStep));
+    if (steps) {
+        // One step, to the second page: the plugin adds its own items to
+        // the page's address, and a step taken twice would land on the first.
+        QTRY_COMPARE_WITH_TIMEOUT(QUrlQuery(m_view->url()).queryItemValue(QStringLiteral("second")),
+                                  QStringLiteral("1"), kLoadTimeoutMs);
+        QTest::qWait(kQuietMs);
+        QCOMPARE(QUrlQuery(m_view->url()).queryItemValue(QStringLiteral("second")),
+                 QStringLiteral("1"));
+        QCOMPARE(m_view->title(), QStringLiteral("plain"));
+        QCOMPARE(refused.lines, QStringList{});
+        return;
+    }
+    QTest::qWait(kQuietMs);
+    QCOMPARE(m_view->url().path(), QStringLiteral("/frame-mover.html"));
+    QCOMPARE(m_view->title(), QStringLiteral("ready"));
+    QVERIFY2(!refused.lines.isEmpty(), "the refusal is told");
+}
+
+void TestFramesAndServers::clickBesideAFrameWithoutOrigin_data()
+{
+    QTest::addColumn<QString>("frame");
+    QTest::addColumn<bool>("inTheChild");
+    QTest::addColumn<bool>("moves");
+
+    // A foreign frame holds, in its right half, a frame without an origin
+    // that tries to move the top; the user clicks that frame, or its
+    // parent's own document beside it.
+    const char *const frames[] = {"data", "srcdoc-top"};
+    for (const char *frame : frames) {
+        QTest::addRow("%s child, click in it", frame) << QString::fromLatin1(frame) << true << true;
+        QTest::addRow("%s child, click in its parent beside it", frame)
+            << QString::fromLatin1(frame) << false << false;
+    }
+}
+
+void TestFramesAndServers::clickBesideAFrameWithoutOrigin()
+{
+    QFETCH(QString, frame);
+    QFETCH(bool, inTheChild);
+    QFETCH(bool, moves);
+
+    if (QT_VERSION < QT_VERSION_CHECK(5, 14, 0))
+        QSKIP("the engine names no initiator of a navigation before Qt 5.14");
+    const QUrl landing = landingUrl();
+    QUrl page = moverUrl(frame, QStringLiteral("location"), landing);
+    QUrlQuery query(page);
+    query.addQueryItem(QStringLiteral("child"), QStringLiteral("half"));
+    page.setQuery(query);
+    TestLog::LogLines refused(QStringLiteral("refused a move of the top document by a frame"));
+    loadPage(page, [](const QString &title) { return title == QLatin1String("ready"); });
+    QVERIFY(!QTest::currentTestFailed());
+
+    // The frame is the lower half; its child the right half of that.
+    const QRect shown = m_view->focusProxy()->rect();
+    clickAt(QPoint(inTheChild ? shown.width() * 3 / 4 : shown.width() / 4, shown.height() * 3 / 4));
+    if (moves) {
+        QTRY_COMPARE_WITH_TIMEOUT(m_view->url().query(), landing.query(), kLoadTimeoutMs);
+        return;
+    }
+    QTest::qWait(kQuietMs);
+    QCOMPARE(m_view->url().path(), QStringLiteral("/frame-mover.html"));
+    QCOMPARE(m_view->title(), QStringLiteral("ready"));
+    QVERIFY2(!refused.lines.isEmpty(), "the refusal is told");
 }
 
 QTEST_MAIN(TestFramesAndServers)
