@@ -19,6 +19,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <memory>
 
 using namespace CloudDiskPageTest;
 
@@ -49,6 +50,8 @@ private slots:
     void pageReloadsItselfBetweenBoxes();
     void refusalLinesAreCut();
     void refusedMovesLeaveTheDocumentLoaded();
+    void stoppedLoadsAreNoFailure_data();
+    void stoppedLoadsAreNoFailure();
     void clickInOneOfTwoFrames_data();
     void clickInOneOfTwoFrames();
 
@@ -75,6 +78,7 @@ void TestFramesAndServers::init()
 void TestFramesAndServers::cleanup()
 {
     m_home->refuseHead = false;
+    m_foreign->delayMs = 0;
     OruMessageBox::setAutoClose(false);
     OruMessageBox::setShownHandler(nullptr);
     dropWidget();
@@ -426,6 +430,65 @@ void TestFramesAndServers::refusedMovesLeaveTheDocumentLoaded()
     QVERIFY2(!m_view->url().query().contains(QLatin1String("chosen")),
              qPrintable(m_view->url().toString()));
     QVERIFY(m_view->isLoadedFinished());
+}
+
+void TestFramesAndServers::stoppedLoadsAreNoFailure_data()
+{
+    QTest::addColumn<QString>("when");
+    QTest::newRow("stopped at the end of its parse") << QStringLiteral("parsed");
+    QTest::newRow("stopped a little later") << QStringLiteral("later");
+}
+
+void TestFramesAndServers::stoppedLoadsAreNoFailure()
+{
+    QFETCH(QString, when);
+
+    // A page that stops its own load while an image is still on its way,
+    // from a server that answers no HEAD request: the engine ends the load
+    // as failed, but the document is shown as far as it came. Its server is
+    // not asked for its status, no error is told, and the page counts as
+    // loaded, so that it is not loaded again when the panel shows it.
+    m_home->refuseHead = true;
+    m_foreign->delayMs = 5000;
+    QUrl page = m_home->url(QStringLiteral("stopped-page.html"));
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("when"), when);
+    query.addQueryItem(QStringLiteral("image"),
+                       m_foreign->url(QStringLiteral("page-plain.html")).toString());
+    page.setQuery(query);
+    const auto heads = [this] {
+        int found = 0;
+        for (const QByteArray &head : m_home->heads)
+            found += head.startsWith("HEAD ") ? 1 : 0;
+        return found;
+    };
+    // The server keeps the requests of every row.
+    const int headsBefore = heads();
+    const int askedBefore = m_home->requestsFor(QStringLiteral("stopped-page.html")).size();
+    std::unique_ptr<QSignalSpy> finished, errorStatus, failed;
+    loadPage(
+        page, [](const QString &title) { return title == QLatin1String("stopped"); },
+        [&] {
+            finished.reset(new QSignalSpy(m_view->page(), &QWebEnginePage::loadFinished));
+            errorStatus.reset(new QSignalSpy(m_view, &OruWebView::httpErrorLoaded));
+            failed.reset(new QSignalSpy(m_view, &OruWebView::loadFailed));
+        });
+    QVERIFY(!QTest::currentTestFailed());
+    QTRY_COMPARE_WITH_TIMEOUT(finished->size(), 1, kLoadTimeoutMs);
+    // The stop is what ended the load, before the image came.
+    QCOMPARE(finished->first().first(), QVariant(false));
+    QTRY_VERIFY_WITH_TIMEOUT(m_view->isLoadedFinished(), kLoadTimeoutMs);
+
+    // The panel shown again finds its page loaded.
+    m_widget->checkLoadFinish();
+    QTest::qWait(2 * kQuietMs);
+    QCOMPARE(heads(), headsBefore);
+    QCOMPARE(errorStatus->size(), 0);
+    QCOMPARE(failed->size(), 0);
+    QCOMPARE(m_home->requestsFor(QStringLiteral("stopped-page.html")).size(), askedBefore + 1);
+    QCOMPARE(finished->size(), 1);
+    QVERIFY(m_view->isLoadedFinished());
+    QVERIFY(m_widget->showsLoadedPage());
 }
 
 void TestFramesAndServers::clickInOneOfTwoFrames_data()
