@@ -16,7 +16,13 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <QUrlQuery>
+#include <QWebEngineProfile>
 #include <QtTest>
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+#include <QWebEngineDownloadRequest>
+#else
+#include <QWebEngineDownloadItem>
+#endif
 
 #include <functional>
 #include <memory>
@@ -28,6 +34,12 @@ namespace {
 const int kQuietMs = 1500;
 
 enum class Input { None, HomeClick, FrameClick };
+
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+using Download = QWebEngineDownloadRequest;
+#else
+using Download = QWebEngineDownloadItem;
+#endif
 } // namespace
 
 Q_DECLARE_METATYPE(Input)
@@ -50,6 +62,8 @@ private slots:
     void pageReloadsItselfBetweenBoxes();
     void refusalLinesAreCut();
     void refusedMovesLeaveTheDocumentLoaded();
+    void downloadsTheUserAsksFor_data();
+    void downloadsTheUserAsksFor();
     void stoppedLoadsAreNoFailure_data();
     void stoppedLoadsAreNoFailure();
     void clickInOneOfTwoFrames_data();
@@ -430,6 +444,54 @@ void TestFramesAndServers::refusedMovesLeaveTheDocumentLoaded()
     QVERIFY2(!m_view->url().query().contains(QLatin1String("chosen")),
              qPrintable(m_view->url().toString()));
     QVERIFY(m_view->isLoadedFinished());
+}
+
+void TestFramesAndServers::downloadsTheUserAsksFor_data()
+{
+    QTest::addColumn<bool>("inFrame");
+    QTest::newRow("a link of the home document") << false;
+    QTest::newRow("a link of a foreign frame") << true;
+}
+
+void TestFramesAndServers::downloadsTheUserAsksFor()
+{
+    QFETCH(bool, inFrame);
+
+    // The user clicks a link with the download attribute: the download is
+    // cancelled, nothing reaches the disk, and one line says so. The
+    // document stays as it was.
+    QUrl page = m_home->url(QStringLiteral("download-links.html"));
+    page.setQuery(QStringLiteral("other=") + m_foreign->url(QString()).toString());
+    loadPage(page, [](const QString &title) { return title == QLatin1String("ready"); });
+    QVERIFY(!QTest::currentTestFailed());
+    QWebEngineProfile *profile = m_view->page()->profile();
+    QList<QPointer<Download>> downloads;
+    QStringList files;
+    const QMetaObject::Connection seen = connect(
+        profile, &QWebEngineProfile::downloadRequested, this, [&](Download *download) {
+            files << QDir(download->downloadDirectory()).filePath(download->downloadFileName());
+            downloads << download;
+        });
+    TestLog::LogLines cancelled(QStringLiteral("cancelled a download"));
+    TestLog::LogLines blocked(QStringLiteral("blocked a download"));
+    const QRect shown = m_view->focusProxy()->rect();
+    clickAt(QPoint(shown.width() / 2, inFrame ? shown.height() * 3 / 4 : shown.height() / 4));
+    QTRY_COMPARE_WITH_TIMEOUT(cancelled.lines.size(), 1, kLoadTimeoutMs);
+    QTest::qWait(kQuietMs);
+    disconnect(seen);
+    QCOMPARE(cancelled.lines.size(), 1);
+    const QString asked = inFrame ? QStringLiteral("asked=frame") : QStringLiteral("asked=top");
+    QVERIFY2(cancelled.lines.first().contains(asked), qPrintable(cancelled.lines.first()));
+    QCOMPARE(blocked.lines, QStringList());
+    // The engine drops a download that nobody accepted.
+    QCOMPARE(downloads.size(), 1);
+    QVERIFY(!downloads.first() || downloads.first()->state() == Download::DownloadCancelled);
+    // Where it would have gone.
+    QVERIFY2(files.first().endsWith(QLatin1String("/asked.txt")), qPrintable(files.first()));
+    QVERIFY2(!QFileInfo::exists(files.first()), qPrintable(files.first()));
+    QCOMPARE(m_view->url().path(), QStringLiteral("/download-links.html"));
+    QCOMPARE(m_view->title(), QStringLiteral("ready"));
+    QCOMPARE(m_handOff->links, QList<QUrl>{});
 }
 
 void TestFramesAndServers::stoppedLoadsAreNoFailure_data()
