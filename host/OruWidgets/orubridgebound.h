@@ -19,8 +19,14 @@
 namespace OruBridgeBound {
 
 // The longest message of one call, in characters (UTF-16 units): its texts
-// together, with the few dozen characters of the call's name and ids.
-const qint64 maxCallChars = 64000000;
+// together, with the few dozen characters of the call's name and ids. The
+// host's peak memory grows by 8 to 11 bytes for each character of a call
+// (the engine's copies and parse, the slot's text, the entry line and the
+// log's line), so the bound sits a little above the largest call the panel
+// is made for, an image of 8 MiB handed over as a data address
+// (8 388 608 characters), and a call at the bound costs the host about as
+// much as that one plus the bound itself.
+const qint64 maxCallChars = 8700000;
 
 // The guard's source, run in the channel's world before the channel's
 // client script.

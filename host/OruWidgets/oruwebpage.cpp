@@ -16,12 +16,57 @@
 #include <QWebChannel>
 #include <QWebEngineProfile>
 #include <QWebEngineScriptCollection>
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+#include <QWebEngineDownloadRequest>
+#else
+#include <QWebEngineDownloadItem>
+#endif
+
+#include <memory>
 
 namespace {
+
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+using Download = QWebEngineDownloadRequest;
+#else
+using Download = QWebEngineDownloadItem;
+#endif
 
 bool isAboutUrl(const QUrl &url)
 {
     return url.scheme().compare(QLatin1String("about"), Qt::CaseInsensitive) == 0;
+}
+
+// The views accept no download, and the engine cancels and drops one that
+// nobody accepts, without a word. One watch per profile (its pages share the
+// downloads; a download's page is not always safe to ask for: Qt 6.4 ends
+// the process when the page has gone) writes a line for each download that
+// the engine dropped or someone cancelled, and none for one a handler of the
+// host's own accepted.
+void watchDownloads(QWebEngineProfile *profile)
+{
+    const QLatin1String name("OruDownloadWatch");
+    if (profile->findChild<QObject *>(name, Qt::FindDirectChildrenOnly))
+        return;
+    auto *watch = new QObject(profile);
+    watch->setObjectName(name);
+    const auto lines = std::make_shared<OruPageLines>();
+    QObject::connect(
+        profile, &QWebEngineProfile::downloadRequested, watch, [watch, lines](Download *download) {
+            const QUrl url = download->url();
+            const QPointer<Download> kept(download);
+            // After every handler of the signal, and the engine's end of the
+            // unaccepted download.
+            QTimer::singleShot(0, watch, [kept, url, lines] {
+                if (kept && kept->state() != Download::DownloadCancelled)
+                    return;
+                int leftOut = 0;
+                if (lines->take("download", &leftOut))
+                    qCInfo(lcWebView).noquote()
+                        << QStringLiteral("cancelled a download, the panel keeps no files: ") +
+                            OruPageText::loggable(url) + OruPageLines::leftOutNote(leftOut);
+            });
+        });
 }
 
 } // namespace
@@ -72,6 +117,7 @@ OruWebPage::OruWebPage(QWebEngineProfile *profile, QObject *parent)
 #if QT_VERSION >= QT_VERSION_CHECK(5, 14, 0)
     setUrlRequestInterceptor(m_guard);
 #endif
+    watchDownloads(profile);
 }
 
 OruWebPage::~OruWebPage()

@@ -134,9 +134,15 @@ const char errorPageCodeSource[] = R"JS(
 
 // Asks the document's server for the status of the document's address, in a
 // world of the host's own that the page's script cannot reach: "pending"
-// until the answer, then its status, 0 without one.
+// until the answer, then its status, 0 without one; "stopped" for a
+// document whose load was stopped.
 const char statusProbeSource[] = R"JS(
 (function () {
+    // A server's document, error or not, has had its load event by the time
+    // the engine ends the load; a stopped load never gets one, and its server
+    // is not asked.
+    if (window.__oruStatus === undefined && !performance.timing.loadEventStart)
+        window.__oruStatus = 'stopped';
     if (window.__oruStatus === undefined) {
         window.__oruStatus = 'pending';
         fetch(location.href, { method: 'HEAD', cache: 'no-store', credentials: 'same-origin' })
@@ -225,6 +231,17 @@ OruWebView::OruWebView(QWidget *parent)
 #if QT_VERSION >= QT_VERSION_CHECK(6, 2, 0)
     connect(m_page, &QWebEnginePage::loadingChanged, this,
             [this](const QWebEngineLoadingInfo &info) {
+                // The engine tells a stop after the load's loadFinished(false)
+                // (Qt 6.4), or before it.
+                if (info.status() == QWebEngineLoadingInfo::LoadStoppedStatus && !m_rendererGone) {
+                    if (m_loadFailed) {
+                        m_loadFailed = false;
+                        loadWasStopped();
+                    } else {
+                        m_loadStopped = true;
+                    }
+                    return;
+                }
                 // A load that fails because its renderer went is no news of
                 // the server.
                 if (info.status() != QWebEngineLoadingInfo::LoadFailedStatus || m_rendererGone)
@@ -393,6 +410,10 @@ void OruWebView::onLoadStarted()
     m_loadedBefore = m_loadedFinished;
     m_loadedFinished = false;
     m_rendererGone = false;
+#if QT_VERSION >= QT_VERSION_CHECK(6, 2, 0)
+    m_loadStopped = false;
+    m_loadFailed = false;
+#endif
 }
 
 void OruWebView::onLoadFinished(bool ok)
@@ -405,12 +426,27 @@ void OruWebView::onLoadFinished(bool ok)
         emit signalPageLoadFinished();
         return;
     }
+#if QT_VERSION >= QT_VERSION_CHECK(6, 2, 0)
+    const bool stopped = m_loadStopped;
+    m_loadStopped = false;
+    if (!ok && stopped && !m_rendererGone) {
+        loadWasStopped();
+        return;
+    }
+    m_loadFailed = !ok;
+#endif
     m_loadedFinished = ok;
     emit signalPageLoadFinished();
 #if QT_VERSION < QT_VERSION_CHECK(6, 2, 0)
     if (!ok && !m_rendererGone)
         readErrorPage(url());
 #endif
+}
+
+void OruWebView::loadWasStopped()
+{
+    m_loadedFinished = true;
+    emit signalPageLoadFinished();
 }
 
 #if QT_VERSION < QT_VERSION_CHECK(6, 2, 0)
@@ -469,6 +505,10 @@ void OruWebView::askStatus(const QUrl &failedUrl, quint64 serial, int triesLeft)
             if (!result.isValid() || !self || self->m_loadSerial != serial || self->m_rendererGone)
                 return;
             const QString answer = result.toString();
+            if (answer == QLatin1String("stopped")) {
+                self->loadWasStopped();
+                return;
+            }
             if (answer == QLatin1String("pending")) {
                 if (triesLeft > 1)
                     QTimer::singleShot(kStatusProbePauseMs, self.data(),

@@ -90,9 +90,13 @@ private:
 #if QT_VERSION < QT_VERSION_CHECK(6, 2, 0)
     void readErrorPage(const QUrl &url);
     // Qt 5 does not tell the status of a server's own error document: the
-    // document's origin asks its server once more, by HEAD.
+    // document's origin asks its server once more, by HEAD, unless the
+    // document's load was stopped.
     void askStatus(const QUrl &url, quint64 serial, int triesLeft);
 #endif
+    // A load that was stopped (the page's window.stop(), the engine's own
+    // stop) shows its document as far as it came: no failure.
+    void loadWasStopped();
 
     OruWebPage *m_page;
     QWebChannel *m_channel;
@@ -104,6 +108,13 @@ private:
     // A load that fails because its renderer went has no error page to
     // read; a script sent then is never answered and holds up the later ones.
     bool m_rendererGone = false;
+#if QT_VERSION >= QT_VERSION_CHECK(6, 2, 0)
+    // The engine said the last load was stopped, and its loadFinished(false)
+    // is still to come; or the load ended as failed, and a stop may still be
+    // told of it.
+    bool m_loadStopped = false;
+    bool m_loadFailed = false;
+#endif
     // Since the page's renderer last ended, and the load held for the pause
     // after it (see loadHtml()).
     QElapsedTimer m_rendererEnd;

@@ -31,11 +31,13 @@ public slots:
 
 namespace {
 const int loadTimeout = 20000;
-// Building, sending and taking a text of 64 million characters can take a
-// busy machine long; only a call that never comes should fail.
+// Building, sending and taking a text of tens of millions of characters can
+// take a busy machine long; only a call that never comes should fail.
 const int callTimeout = 120000;
 // The bound the host documents (docs/page-api.md), in characters.
-const qint64 bound = 64000000;
+const qint64 bound = 8700000;
+// The largest image the panel is made for, as a data address: 8 MiB.
+const qint64 largestImage = 8 * 1024 * 1024;
 } // namespace
 
 class TestBridgeBound : public QObject
@@ -188,6 +190,7 @@ void TestBridgeBound::callsUnderTheBoundArrive_data()
     QTest::newRow("objects, just under") << QStringLiteral("objects") << bound - 200;
     QTest::newRow("transport, just under") << QStringLiteral("transport") << bound - 200;
     QTest::newRow("transport, small") << QStringLiteral("transport") << qint64(3);
+    QTest::newRow("objects, the largest image") << QStringLiteral("objects") << largestImage;
 }
 
 void TestBridgeBound::callsUnderTheBoundArrive()

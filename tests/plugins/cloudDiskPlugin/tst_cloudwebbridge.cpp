@@ -410,7 +410,7 @@ void TestCloudWebBridge::pageReachesSaveInfoAndBrowser()
 
 namespace {
 // The bound on one call's texts that the page reference documents.
-const int kCallBound = 64000000;
+const int kCallBound = 8700000;
 
 // The sizes named by the refused events among lines.
 QList<qint64> refusedSizes(const QStringList &lines)

@@ -16,9 +16,16 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <QUrlQuery>
+#include <QWebEngineProfile>
 #include <QtTest>
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+#include <QWebEngineDownloadRequest>
+#else
+#include <QWebEngineDownloadItem>
+#endif
 
 #include <functional>
+#include <memory>
 
 using namespace CloudDiskPageTest;
 
@@ -27,6 +34,12 @@ namespace {
 const int kQuietMs = 1500;
 
 enum class Input { None, HomeClick, FrameClick, BackButton, BackKeys };
+
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+using Download = QWebEngineDownloadRequest;
+#else
+using Download = QWebEngineDownloadItem;
+#endif
 } // namespace
 
 Q_DECLARE_METATYPE(Input)
@@ -49,6 +62,10 @@ private slots:
     void pageReloadsItselfBetweenBoxes();
     void refusalLinesAreCut();
     void refusedMovesLeaveTheDocumentLoaded();
+    void downloadsTheUserAsksFor_data();
+    void downloadsTheUserAsksFor();
+    void stoppedLoadsAreNoFailure_data();
+    void stoppedLoadsAreNoFailure();
     void clickInOneOfTwoFrames_data();
     void clickInOneOfTwoFrames();
     void historySteps_data();
@@ -87,6 +104,7 @@ void TestFramesAndServers::init()
 void TestFramesAndServers::cleanup()
 {
     m_home->refuseHead = false;
+    m_foreign->delayMs = 0;
     OruMessageBox::setAutoClose(false);
     OruMessageBox::setShownHandler(nullptr);
     dropWidget();
@@ -475,6 +493,113 @@ void TestFramesAndServers::refusedMovesLeaveTheDocumentLoaded()
     QVERIFY2(!m_view->url().query().contains(QLatin1String("chosen")),
              qPrintable(m_view->url().toString()));
     QVERIFY(m_view->isLoadedFinished());
+}
+
+void TestFramesAndServers::downloadsTheUserAsksFor_data()
+{
+    QTest::addColumn<bool>("inFrame");
+    QTest::newRow("a link of the home document") << false;
+    QTest::newRow("a link of a foreign frame") << true;
+}
+
+void TestFramesAndServers::downloadsTheUserAsksFor()
+{
+    QFETCH(bool, inFrame);
+
+    // The user clicks a link with the download attribute: the download is
+    // cancelled, nothing reaches the disk, and one line says so. The
+    // document stays as it was.
+    QUrl page = m_home->url(QStringLiteral("download-links.html"));
+    page.setQuery(QStringLiteral("other=") + m_foreign->url(QString()).toString());
+    loadPage(page, [](const QString &title) { return title == QLatin1String("ready"); });
+    QVERIFY(!QTest::currentTestFailed());
+    QWebEngineProfile *profile = m_view->page()->profile();
+    QList<QPointer<Download>> downloads;
+    QStringList files;
+    const QMetaObject::Connection seen = connect(
+        profile, &QWebEngineProfile::downloadRequested, this, [&](Download *download) {
+            files << QDir(download->downloadDirectory()).filePath(download->downloadFileName());
+            downloads << download;
+        });
+    TestLog::LogLines cancelled(QStringLiteral("cancelled a download"));
+    TestLog::LogLines blocked(QStringLiteral("blocked a download"));
+    const QRect shown = m_view->focusProxy()->rect();
+    clickAt(QPoint(shown.width() / 2, inFrame ? shown.height() * 3 / 4 : shown.height() / 4));
+    QTRY_COMPARE_WITH_TIMEOUT(cancelled.lines.size(), 1, kLoadTimeoutMs);
+    QTest::qWait(kQuietMs);
+    disconnect(seen);
+    QCOMPARE(cancelled.lines.size(), 1);
+    const QString asked = inFrame ? QStringLiteral("asked=frame") : QStringLiteral("asked=top");
+    QVERIFY2(cancelled.lines.first().contains(asked), qPrintable(cancelled.lines.first()));
+    QCOMPARE(blocked.lines, QStringList());
+    // The engine drops a download that nobody accepted.
+    QCOMPARE(downloads.size(), 1);
+    QVERIFY(!downloads.first() || downloads.first()->state() == Download::DownloadCancelled);
+    // Where it would have gone.
+    QVERIFY2(files.first().endsWith(QLatin1String("/asked.txt")), qPrintable(files.first()));
+    QVERIFY2(!QFileInfo::exists(files.first()), qPrintable(files.first()));
+    QCOMPARE(m_view->url().path(), QStringLiteral("/download-links.html"));
+    QCOMPARE(m_view->title(), QStringLiteral("ready"));
+    QCOMPARE(m_handOff->links, QList<QUrl>{});
+}
+
+void TestFramesAndServers::stoppedLoadsAreNoFailure_data()
+{
+    QTest::addColumn<QString>("when");
+    QTest::newRow("stopped at the end of its parse") << QStringLiteral("parsed");
+    QTest::newRow("stopped a little later") << QStringLiteral("later");
+}
+
+void TestFramesAndServers::stoppedLoadsAreNoFailure()
+{
+    QFETCH(QString, when);
+
+    // A page that stops its own load while an image is still on its way,
+    // from a server that answers no HEAD request: the engine ends the load
+    // as failed, but the document is shown as far as it came. Its server is
+    // not asked for its status, no error is told, and the page counts as
+    // loaded, so that it is not loaded again when the panel shows it.
+    m_home->refuseHead = true;
+    m_foreign->delayMs = 5000;
+    QUrl page = m_home->url(QStringLiteral("stopped-page.html"));
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("when"), when);
+    query.addQueryItem(QStringLiteral("image"),
+                       m_foreign->url(QStringLiteral("page-plain.html")).toString());
+    page.setQuery(query);
+    const auto heads = [this] {
+        int found = 0;
+        for (const QByteArray &head : m_home->heads)
+            found += head.startsWith("HEAD ") ? 1 : 0;
+        return found;
+    };
+    // The server keeps the requests of every row.
+    const int headsBefore = heads();
+    const int askedBefore = m_home->requestsFor(QStringLiteral("stopped-page.html")).size();
+    std::unique_ptr<QSignalSpy> finished, errorStatus, failed;
+    loadPage(
+        page, [](const QString &title) { return title == QLatin1String("stopped"); },
+        [&] {
+            finished.reset(new QSignalSpy(m_view->page(), &QWebEnginePage::loadFinished));
+            errorStatus.reset(new QSignalSpy(m_view, &OruWebView::httpErrorLoaded));
+            failed.reset(new QSignalSpy(m_view, &OruWebView::loadFailed));
+        });
+    QVERIFY(!QTest::currentTestFailed());
+    QTRY_COMPARE_WITH_TIMEOUT(finished->size(), 1, kLoadTimeoutMs);
+    // The stop is what ended the load, before the image came.
+    QCOMPARE(finished->first().first(), QVariant(false));
+    QTRY_VERIFY_WITH_TIMEOUT(m_view->isLoadedFinished(), kLoadTimeoutMs);
+
+    // The panel shown again finds its page loaded.
+    m_widget->checkLoadFinish();
+    QTest::qWait(2 * kQuietMs);
+    QCOMPARE(heads(), headsBefore);
+    QCOMPARE(errorStatus->size(), 0);
+    QCOMPARE(failed->size(), 0);
+    QCOMPARE(m_home->requestsFor(QStringLiteral("stopped-page.html")).size(), askedBefore + 1);
+    QCOMPARE(finished->size(), 1);
+    QVERIFY(m_view->isLoadedFinished());
+    QVERIFY(m_widget->showsLoadedPage());
 }
 
 void TestFramesAndServers::clickInOneOfTwoFrames_data()

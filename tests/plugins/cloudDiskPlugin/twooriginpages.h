@@ -65,8 +65,10 @@ protected:
     }
 
     // Loads page into a fresh, shown page widget and waits until its title
-    // satisfies until.
-    void loadPage(const QUrl &page, const std::function<bool(const QString &)> &until)
+    // satisfies until; beforeLoad, if given, is called with the view just
+    // before the load is asked for.
+    void loadPage(const QUrl &page, const std::function<bool(const QString &)> &until,
+                  const std::function<void()> &beforeLoad = nullptr)
     {
         resetHost(page.toString(QUrl::FullyEncoded));
         m_widget = new CloudDiskWidget(nullptr);
@@ -75,6 +77,8 @@ protected:
         QVERIFY(QTest::qWaitForWindowExposed(m_widget));
         m_view = m_widget->findChild<OruWebView *>();
         QVERIFY(m_view);
+        if (beforeLoad)
+            beforeLoad();
         m_widget->setCloudDiskType(CLOUD_DISK_TYPE(4));
         QTRY_VERIFY2_WITH_TIMEOUT(until(m_view->title()), qPrintable(m_view->title()),
                                   kLoadTimeoutMs);
