@@ -223,6 +223,9 @@ bool KeptLog::handOverLong(const char *data, std::size_t size)
 template<typename Done>
 bool KeptLog::waitFor(Done done, int timeoutMs, bool fallBack)
 {
+    // Nearly every line finds room at once: that look takes no clock.
+    if (!m_header || done())
+        return true;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     bool woken = false;
     for (int step = 0; m_header; ++step) {

@@ -125,31 +125,45 @@ QString OruSettings::filePath() const
 
 QVariant OruSettings::getSetting(const QString &key, const QVariant &defaultValue) const
 {
-    return m_settings->value(key, defaultValue);
+    const auto known = m_known.constFind(key);
+    if (known != m_known.constEnd())
+        return known->stored ? known->value : defaultValue;
+    Known read;
+    read.stored = m_settings->contains(key);
+    if (read.stored)
+        read.value = m_settings->value(key);
+    m_known.insert(key, read);
+    return read.stored ? read.value : defaultValue;
 }
 
+// A key may name a group, and two spellings one key ("a//b", "/a/b"): every
+// value read is forgotten.
 void OruSettings::setSetting(const QString &key, const QVariant &value)
 {
+    m_known.clear();
     m_settings->setValue(key, value);
 }
 
 void OruSettings::removeSetting(const QString &key)
 {
+    m_known.clear();
     m_settings->remove(key);
 }
 
+// Another program's changes to the file come in here.
 void OruSettings::sync()
 {
+    m_known.clear();
     m_settings->sync();
 }
 
 QLocale OruSettings::getUiLocaleLang() const
 {
-    const QString name = m_settings->value(QLatin1String(uiLanguageKey)).toString();
+    const QString name = getSetting(QLatin1String(uiLanguageKey)).toString();
     return name.isEmpty() ? QLocale::system() : QLocale(name);
 }
 
 void OruSettings::setUiLocaleLang(const QLocale &locale)
 {
-    m_settings->setValue(QLatin1String(uiLanguageKey), locale.name());
+    setSetting(QLatin1String(uiLanguageKey), locale.name());
 }

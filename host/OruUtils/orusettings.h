@@ -1,6 +1,7 @@
 #ifndef ORUSETTINGS_H
 #define ORUSETTINGS_H
 
+#include <QHash>
 #include <QLocale>
 #include <QString>
 #include <QVariant>
@@ -12,7 +13,9 @@ class QTemporaryDir;
 // setFilePath() before the first use; otherwise the platform's config
 // location is used. A file that is no regular file or is larger than
 // maxFileBytes is not read: the host runs on the defaults, and what it sets
-// lasts only for the run.
+// lasts only for the run. A value read once is answered from memory until
+// the next set, remove or sync, which is when QSettings itself could
+// answer otherwise.
 class OruSettings
 {
 public:
@@ -39,9 +42,20 @@ private:
     OruSettings(const OruSettings &) = delete;
     OruSettings &operator=(const OruSettings &) = delete;
 
+    // A key's stored value as last read, or none stored.
+    struct Known
+    {
+        bool stored = false;
+        QVariant value;
+    };
+
     // Where the settings of a run on the defaults go.
     QTemporaryDir *m_scratch = nullptr;
     QSettings *m_settings;
+    // The cloud disk reads its policy at every request of a page, and
+    // QSettings' own look-up (its lock, the key's normalising) is the
+    // larger part of that.
+    mutable QHash<QString, Known> m_known;
 };
 
 #endif // ORUSETTINGS_H

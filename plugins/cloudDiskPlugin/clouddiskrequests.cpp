@@ -376,24 +376,19 @@ void CloudDiskWidget::openBrowser(QString url)
 
 // ---- close-after-open policy --------------------------------------------
 
-namespace {
-
-const char kPolicyKey[] = "Courseware/ClouddiskPolicy";
-const char kDefaultPolicy[] = "AlwaysClose";
-
-} // namespace
-
+// Read at every request of a page: key and default are static text, so that
+// the read allocates nothing.
 void CloudDiskWidget::onHideCloudDisk()
 {
     const QString policy = OruSettings::instance()
-                               ->getSetting(QLatin1String(kPolicyKey),
-                                            QVariant(QLatin1String(kDefaultPolicy)))
+                               ->getSetting(QStringLiteral("Courseware/ClouddiskPolicy"),
+                                            QStringLiteral("AlwaysClose"))
                                .toString();
     const bool altHeld = (QGuiApplication::keyboardModifiers() & Qt::AltModifier) != 0;
     bool hide = false;
     if (policy == QLatin1String("AlwaysStay"))
         hide = false;
-    else if (policy == QLatin1String(kDefaultPolicy))
+    else if (policy == QLatin1String("AlwaysClose"))
         hide = true;
     else if (policy == QLatin1String("HoldAltToClose"))
         hide = altHeld;

@@ -14,6 +14,8 @@ private slots:
     void initTestCase();
     void roundTripThroughTheIniFile();
     void missingKeyGivesTheDefault();
+    void valueReadAgainAfterAChange_data();
+    void valueReadAgainAfterAChange();
     void uiLanguage();
     void pathIsFixedOnceOpen();
     void messageBoxTitles_data();
@@ -64,6 +66,53 @@ void TestOruSettings::missingKeyGivesTheDefault()
         settings->getSetting(QStringLiteral("Nowhere/Key"), QStringLiteral("fallback")).toString(),
         QStringLiteral("fallback"));
     QVERIFY(!settings->getSetting(QStringLiteral("Nowhere/Key")).isValid());
+    // The key's absence is remembered, not the default of the first call.
+    QCOMPARE(settings->getSetting(QStringLiteral("Nowhere/Key"), 7).toInt(), 7);
+}
+
+// A value already read must not hide a change made any way the settings
+// take one: under another spelling of the key, through its group, or by
+// another program before a sync.
+void TestOruSettings::valueReadAgainAfterAChange_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("set, same key")
+        << QStringLiteral("set Courseware/Probe") << QStringLiteral("new");
+    QTest::newRow("set, other spelling")
+        << QStringLiteral("set /Courseware//Probe") << QStringLiteral("new");
+    QTest::newRow("group removed") << QStringLiteral("remove Courseware") << QString();
+    QTest::newRow("key removed") << QStringLiteral("remove Courseware/Probe") << QString();
+    QTest::newRow("file changed, then sync") << QStringLiteral("file") << QStringLiteral("new");
+}
+
+void TestOruSettings::valueReadAgainAfterAChange()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, expected);
+    OruSettings *settings = OruSettings::instance();
+    const QString key = QStringLiteral("Courseware/Probe");
+    settings->setSetting(key, QStringLiteral("old"));
+    settings->sync();
+    QCOMPARE(settings->getSetting(key).toString(), QStringLiteral("old"));
+
+    const QString how = change.section(QLatin1Char(' '), 0, 0);
+    const QString target = change.section(QLatin1Char(' '), 1);
+    if (how == QLatin1String("set")) {
+        settings->setSetting(target, QStringLiteral("new"));
+    } else if (how == QLatin1String("remove")) {
+        settings->removeSetting(target);
+    } else {
+        QSettings file(m_path, QSettings::IniFormat);
+        file.setValue(key, QStringLiteral("new"));
+        file.sync();
+        QCOMPARE(file.status(), QSettings::NoError);
+        settings->sync();
+    }
+    QCOMPARE(settings->getSetting(key).toString(), expected);
+    QCOMPARE(settings->getSetting(key, QStringLiteral("none")).toString(),
+             expected.isNull() ? QStringLiteral("none") : expected);
+    settings->removeSetting(key);
 }
 
 void TestOruSettings::uiLanguage()
