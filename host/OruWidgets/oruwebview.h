@@ -104,6 +104,12 @@ private:
     // A load that fails because its renderer went has no error page to
     // read; a script sent then is never answered and holds up the later ones.
     bool m_rendererGone = false;
+#if QT_VERSION >= QT_VERSION_CHECK(6, 2, 0)
+    // The load (its m_loadSerial) that ended as a navigation the page
+    // refused, once loadFinished has told it: its loadingChanged may come
+    // after that and is no failure either.
+    quint64 m_stayedLoad = 0;
+#endif
     // Since the page's renderer last ended, and the load held for the pause
     // after it (see loadHtml()).
     QElapsedTimer m_rendererEnd;
