@@ -54,6 +54,15 @@ inline QVariant evaluate(QWebEnginePage *page, const QString &script)
     return *result;
 }
 
+// The page's document has the host's bridge and the published objects.
+inline bool hasBridge(QWebEnginePage *page)
+{
+    return evaluate(page,
+                    QStringLiteral("typeof window.webBridgeReady === 'object' && "
+                                   "typeof window.myCloudDiskWindow === 'object'"))
+        .toBool();
+}
+
 // Runs body in the page's renderer from a timer of the document's, and waits
 // until the renderer has begun it: a console line just before body says so,
 // and reaches the host even while body keeps the renderer busy. A fixed wait

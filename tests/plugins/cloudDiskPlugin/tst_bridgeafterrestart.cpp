@@ -48,10 +48,7 @@ private:
     // The bridge script ran in the document and published the page's object.
     static bool hasBridge(CloudDiskWidget *page)
     {
-        return evaluate(viewOf(page)->page(),
-                        QStringLiteral("typeof window.webBridgeReady === 'object' && "
-                                       "typeof window.myCloudDiskWindow === 'object'"))
-            .toBool();
+        return CloudDiskPageTest::hasBridge(viewOf(page)->page());
     }
 
     QTemporaryDir m_settingsDir;

@@ -205,7 +205,16 @@ void TestPageRecovery::startPanel()
 void TestPageRecovery::openPanel()
 {
     startPanel();
-    QTRY_VERIFY_WITH_TIMEOUT(isLoaded(page(0)) && isLoaded(page(1)), 30000);
+    // Loaded, with the bridge, and still loaded once the document answered:
+    // the widget's own look at the bridge, asked at the load's end, has had
+    // its answer by then, and a page it loads again for want of a bridge is
+    // waited for too. Before, a busy machine could let that look come after
+    // a test had changed the pages' address, and the other tab loaded the
+    // test's hung page.
+    const auto settled = [](CloudDiskWidget *page) {
+        return isLoaded(page) && hasBridge(viewOf(page)->page()) && isLoaded(page);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(settled(page(0)) && settled(page(1)), 30000);
     QTRY_VERIFY_WITH_TIMEOUT(rendererOf(page(0)) > 0 && rendererOf(page(1)) > 0, 10000);
     m_addressRequests->clear();
     m_server.requests.clear();
