@@ -132,6 +132,11 @@ bool OruWebPage::takeTopLoadStayed()
     return stayed;
 }
 
+bool OruWebPage::topLoadStays() const
+{
+    return m_topLoadStays;
+}
+
 OruWebPage::OpenLinkPolicy OruWebPage::openLinkPolicy() const
 {
     return m_policy;

@@ -141,6 +141,8 @@ public:
     // frame that the page refused (a frame's move, a step through the
     // history, a link sent to the desktop): the document shown stayed.
     bool takeTopLoadStayed();
+    // The same, without taking it: for a load's end told twice.
+    bool topLoadStays() const;
 
     // True while one of the page's own script boxes (alert, confirm, prompt,
     // leave-page question) is up and the page's script waits for its answer.

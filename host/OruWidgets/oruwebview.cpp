@@ -246,6 +246,12 @@ OruWebView::OruWebView(QWidget *parent)
                 // the server.
                 if (info.status() != QWebEngineLoadingInfo::LoadFailedStatus || m_rendererGone)
                     return;
+                // Nor is a navigation the page refused itself: the document
+                // shown stays. Qt 6.4 tells loadFinished first, which takes
+                // the page's mark; should loadingChanged come first, the
+                // mark is still there.
+                if (m_stayedLoad == m_loadSerial || m_page->topLoadStays())
+                    return;
                 if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain) {
                     const int status = info.errorCode();
                     qCInfo(lcWebView) << "error status" << status << "for" << info.url();
@@ -422,6 +428,9 @@ void OruWebView::onLoadFinished(bool ok)
     // shown stays as it was: no error to look for, and a document that had
     // loaded still has.
     if (!ok && m_page->takeTopLoadStayed() && !m_rendererGone) {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 2, 0)
+        m_stayedLoad = m_loadSerial;
+#endif
         m_loadedFinished = m_loadedBefore;
         emit signalPageLoadFinished();
         return;

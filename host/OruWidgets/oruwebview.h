@@ -114,6 +114,10 @@ private:
     // told of it.
     bool m_loadStopped = false;
     bool m_loadFailed = false;
+    // The load (its m_loadSerial) that ended as a navigation the page
+    // refused, once loadFinished has told it: its loadingChanged may come
+    // after that and is no failure either.
+    quint64 m_stayedLoad = 0;
 #endif
     // Since the page's renderer last ended, and the load held for the pause
     // after it (see loadHtml()).

@@ -14,9 +14,10 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
-// Every run is bounded by the host's own time limit; the test waits a little
-// longer only to see the host end.
+// Every run is bounded by the host's own time limit (this one, or the one its
+// arguments give); the test waits a little longer only to see the host end.
 const int kHostTimeoutMs = 40000;
+const int kHostEndWaitMs = 20000;
 
 struct HostRun
 {
@@ -85,10 +86,15 @@ inline HostRun runHost(const QStringList &arguments,
                     QStringLiteral("--log"), dir.filePath(QStringLiteral("host.log")),
                     QStringLiteral("--timeout"), QString::number(kHostTimeoutMs)} +
         arguments);
+    // The host takes the last --timeout it is given.
+    int timeoutMs = kHostTimeoutMs;
+    const int named = arguments.lastIndexOf(QStringLiteral("--timeout"));
+    if (named >= 0 && named + 1 < arguments.size())
+        timeoutMs = qMax(timeoutMs, arguments.at(named + 1).toInt());
     // Waiting in the event loop lets a test's own server answer the host.
     QSignalSpy finished(&process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished));
     process.start();
-    run.finished = finished.wait(kHostTimeoutMs + 20000);
+    run.finished = finished.wait(timeoutMs + kHostEndWaitMs);
     // A host that did not end goes now, with all it started; one that ended
     // leaves its group to the end of this function, when the logs are read.
     if (!run.finished)

@@ -193,14 +193,18 @@ void TestHostCommandLine::managerWithoutASignal()
 void TestHostCommandLine::timeoutEndsTheRun()
 {
     // The page never shows the awaited title. The time-out counts from the
-    // start, and a busy machine may not have the panel up by then: such a run
-    // is made again with a longer one (the last run is checked in full).
+    // start, and a busy machine may not have the panel up by then: the start's
+    // watchdog then ends the run (exit 4) before the run's own time-out can.
+    // Such a run is made again with a longer time-out, until one gets past
+    // its start; that run is checked in full.
     HostRun run;
     for (int timeoutMs = 1500;; timeoutMs *= 3) {
         run = runHost({QStringLiteral("--page-url"), testPage("ready.html"),
                        QStringLiteral("--exit-on-title"), QStringLiteral("never"),
                        QStringLiteral("--timeout"), QString::number(timeoutMs)});
-        if (!run.ofKind(QStringLiteral("panel")).isEmpty() || timeoutMs * 3 > kHostTimeoutMs)
+        const bool endedAtStart = run.exitCode == 4 &&
+            run.ofKind(QStringLiteral("panel")).isEmpty();
+        if (!endedAtStart || timeoutMs > kHostTimeoutMs)
             break;
     }
     QVERIFY2(run.finished, qPrintable(run.dump()));

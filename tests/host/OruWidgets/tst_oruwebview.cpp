@@ -11,11 +11,15 @@
 #include <QElapsedTimer>
 #include <QScopedPointer>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTest>
 #include <QUrlQuery>
 #include <QWebChannel>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
+#if QT_VERSION >= QT_VERSION_CHECK(6, 2, 0)
+#include <QWebEngineLoadingInfo>
+#endif
 
 #include <memory>
 
@@ -75,6 +79,20 @@ const int quietMs = 1000;
 
 const QStringList desktopSchemes = {QStringLiteral("http"), QStringLiteral("https"),
                                     QStringLiteral("file"), QStringLiteral("ftp")};
+
+// What a script gave, or an invalid QVariant if the page never answered.
+QVariant evaluate(QWebEnginePage *page, const QString &script)
+{
+    auto result = std::make_shared<QVariant>();
+    auto done = std::make_shared<bool>(false);
+    page->runJavaScript(script, [result, done](const QVariant &value) {
+        *result = value;
+        *done = true;
+    });
+    if (!QTest::qWaitFor([done] { return *done; }, loadTimeout))
+        return QVariant();
+    return *result;
+}
 } // namespace
 
 class TestOruWebView : public QObject
@@ -99,6 +117,8 @@ private slots:
     void navigationDecision();
     void foreignLinksGoToDesktop_data();
     void foreignLinksGoToDesktop();
+    void refusedOwnMovesAreNoFailedLoads_data();
+    void refusedOwnMovesAreNoFailedLoads();
     void consoleMessagesAreReported();
     void desktopHandOffsAreSpaced();
     void windowRequestsAreBounded_data();
@@ -527,6 +547,123 @@ void TestOruWebView::foreignLinksGoToDesktop()
         QVERIFY(m_desktop->links.isEmpty());
         QCOMPARE(handed.count(), 0);
     }
+}
+
+namespace {
+// How the end of a navigation the page refused reaches the view: as the
+// engine tells it here, or (Qt 6) with a failed end told besides, after the
+// load's end or before it, as the engine has told it on a busy machine.
+enum class RefusedEnd { AsTold, FailedAfterEnd, FailedBeforeEnd };
+} // namespace
+Q_DECLARE_METATYPE(RefusedEnd)
+
+void TestOruWebView::refusedOwnMovesAreNoFailedLoads_data()
+{
+    // The page moves itself elsewhere, which the policy hands to the desktop
+    // or refuses.
+    QTest::addColumn<OruWebPage::OpenLinkPolicy>("policy");
+    QTest::addColumn<RefusedEnd>("end");
+
+    const auto desktop = OruWebPage::DesktopForForeign;
+    const auto stay = OruWebPage::StayOnOrigin;
+    QTest::newRow("handed to the desktop") << desktop << RefusedEnd::AsTold;
+    QTest::newRow("refused") << stay << RefusedEnd::AsTold;
+#if QT_VERSION >= QT_VERSION_CHECK(6, 2, 0)
+    QTest::newRow("handed to the desktop, failed after its end")
+        << desktop << RefusedEnd::FailedAfterEnd;
+    QTest::newRow("handed to the desktop, failed before its end")
+        << desktop << RefusedEnd::FailedBeforeEnd;
+    QTest::newRow("refused, failed after its end") << stay << RefusedEnd::FailedAfterEnd;
+    QTest::newRow("refused, failed before its end") << stay << RefusedEnd::FailedBeforeEnd;
+#endif
+}
+
+void TestOruWebView::refusedOwnMovesAreNoFailedLoads()
+{
+    QFETCH(OruWebPage::OpenLinkPolicy, policy);
+    QFETCH(RefusedEnd, end);
+
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost));
+    const QUrl unreachable(
+        QStringLiteral("http://127.0.0.1:%1/disk.html").arg(closed.serverPort()));
+    closed.close();
+#if QT_VERSION >= QT_VERSION_CHECK(6, 2, 0)
+    // A failed end as the engine tells one, from a load that did fail.
+    QList<QWebEngineLoadingInfo> failedEnds;
+    {
+        QWebEnginePage scratch(m_view->page()->profile());
+        connect(&scratch, &QWebEnginePage::loadingChanged, &scratch,
+                [&failedEnds](const QWebEngineLoadingInfo &info) {
+                    if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus)
+                        failedEnds << info;
+                });
+        scratch.load(unreachable);
+        QTRY_VERIFY_WITH_TIMEOUT(!failedEnds.isEmpty(), loadTimeout);
+    }
+    const QWebEngineLoadingInfo failedEnd = failedEnds.first();
+#endif
+
+    m_view->webPage()->setOpenLinkPolicy(policy);
+    const QUrl page = m_home->url(QStringLiteral("links.html"));
+    const QUrl foreign = m_foreign->url(QStringLiteral("probe.html"));
+    QSignalSpy finished(m_view, &OruWebView::signalPageLoadFinished);
+    m_view->loadHtml(page.toString());
+    QTRY_COMPARE_WITH_TIMEOUT(m_view->title(), QStringLiteral("links"), loadTimeout);
+    QTRY_VERIFY_WITH_TIMEOUT(m_view->isLoadedFinished(), loadTimeout);
+    // Marks the document, so that a reload of it shows.
+    QCOMPARE(evaluate(m_view->page(), QStringLiteral("window.mark = 'kept'")),
+             QVariant(QStringLiteral("kept")));
+
+    QSignalSpy failed(m_view, &OruWebView::loadFailed);
+    QSignalSpy started(m_view->page(), &QWebEnginePage::loadStarted);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 2, 0)
+    // Connected after the view, so the view has had each signal first.
+    bool told = false;
+    if (end == RefusedEnd::FailedAfterEnd) {
+        connect(m_view->page(), &QWebEnginePage::loadFinished, this, [&](bool ok) {
+            if (!ok && !told) {
+                told = true;
+                emit m_view->page()->loadingChanged(failedEnd);
+            }
+        });
+    } else if (end == RefusedEnd::FailedBeforeEnd) {
+        connect(m_view->page(), &QWebEnginePage::loadStarted, this, [&] {
+            if (!told) {
+                told = true;
+                emit m_view->page()->loadingChanged(failedEnd);
+            }
+        });
+    }
+#else
+    Q_UNUSED(end)
+#endif
+    const int finishedBefore = finished.count();
+    m_view->page()->runJavaScript(QStringLiteral("location.href = '%1';").arg(foreign.toString()));
+    QTRY_VERIFY_WITH_TIMEOUT(finished.count() > finishedBefore, loadTimeout);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 2, 0)
+    QCOMPARE(told, end != RefusedEnd::AsTold);
+#endif
+    if (policy == OruWebPage::DesktopForForeign)
+        QTRY_COMPARE_WITH_TIMEOUT(m_desktop->links, QList<QUrl>{foreign}, loadTimeout);
+    else
+        QVERIFY(m_desktop->links.isEmpty());
+
+    // The document stays, loaded, and nothing counts as a failed load.
+    QTest::qWait(quietMs);
+    QCOMPARE(evaluate(m_view->page(), QStringLiteral("window.mark")),
+             QVariant(QStringLiteral("kept")));
+    QCOMPARE(m_view->url(), page);
+    QVERIFY(m_view->isLoadedFinished());
+    QVERIFY2(failed.isEmpty(),
+             qPrintable(failed.isEmpty() ? QString() : failed.first().at(0).toString()));
+    // The refused move's own start was the only one.
+    QCOMPARE(started.count(), 1);
+
+    // The next load that does fail is still told.
+    m_view->loadHtml(unreachable.toString());
+    QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, loadTimeout);
+    QCOMPARE(failed.first().at(0).toUrl(), unreachable);
 }
 
 void TestOruWebView::consoleMessagesAreReported()

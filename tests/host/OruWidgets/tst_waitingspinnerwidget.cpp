@@ -101,9 +101,9 @@ void TestWaitingSpinnerWidget::ringTurns()
     m_spinner->start();
     const QImage first = m_spinner->grab().toImage();
     QVERIFY(paintedPixels(first) > 0);
-    QTest::qWait(20);
-    const QImage later = m_spinner->grab().toImage();
-    QVERIFY(first != later);
+    // The ring turns with the timer's next tick, which a busy machine may
+    // not deliver within a fixed wait.
+    QTRY_VERIFY(m_spinner->grab().toImage() != first);
 
     m_spinner->stop();
     const QImage stopped = m_spinner->grab().toImage();

@@ -5,10 +5,12 @@
 
 #include "coreengine.h"
 #include "model.h"
+#include "oruwebpage.h"
 
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <QUuid>
 #include <QVariant>
 #include <QWebEnginePage>
 #include <QtTest>
@@ -50,6 +52,32 @@ inline QVariant evaluate(QWebEnginePage *page, const QString &script)
     if (!QTest::qWaitFor([done] { return *done; }, 10000))
         return QVariant();
     return *result;
+}
+
+// The page's document has the host's bridge and the published objects.
+inline bool hasBridge(QWebEnginePage *page)
+{
+    return evaluate(page,
+                    QStringLiteral("typeof window.webBridgeReady === 'object' && "
+                                   "typeof window.myCloudDiskWindow === 'object'"))
+        .toBool();
+}
+
+// Runs body in the page's renderer from a timer of the document's, and waits
+// until the renderer has begun it: a console line just before body says so,
+// and reaches the host even while body keeps the renderer busy. A fixed wait
+// instead can end before a busy machine has begun the script. False if the
+// line did not come within timeoutMs.
+inline bool runOnceBegun(OruWebPage *page, const QString &body, int timeoutMs = 20000)
+{
+    const QString mark = QStringLiteral("begins ") + QUuid::createUuid().toString();
+    QObject context;
+    bool begun = false;
+    QObject::connect(page, &OruWebPage::consoleMessage, &context,
+                     [&](int, const QString &message) { begun = begun || message == mark; });
+    page->runJavaScript(
+        QStringLiteral("setTimeout(function () { console.log('%1'); %2 }, 0)").arg(mark, body));
+    return QTest::qWaitFor([&] { return begun; }, timeoutMs);
 }
 
 } // namespace CloudDiskPageTest

@@ -111,9 +111,6 @@ void TestBoxIsNotAHang::refreshWhileBoxIsOpen()
             evaluate(viewOf(page(i))->page(), QStringLiteral("typeof myCloudDiskWindow")),
             QVariant(QStringLiteral("object")), 30000);
         QTRY_VERIFY_WITH_TIMEOUT(rendererOf(page(i)) > 0, 10000);
-        // The probe and the hang verdict come sooner than outside the tests.
-        page(i)->findChild<QTimer *>(QStringLiteral("answerTimeOut"))->setInterval(300);
-        page(i)->findChild<QTimer *>(QStringLiteral("loadTimeOut"))->setInterval(1500);
         viewOf(page(i))->page()->runJavaScript(
             QStringLiteral("window.refresh = function () { document.title = 'refreshed'; }"));
     }
@@ -140,6 +137,16 @@ void TestBoxIsNotAHang::refreshWhileBoxIsOpen()
             return;
         if (!boxUp.isValid()) {
             boxUp.start();
+            // The probe and the hang verdict come sooner than outside the
+            // tests, from now on: while the box is up they would long have
+            // ended a renderer taken for hung. Before, on a busy machine, a
+            // probe of the page that has not yet asked for the box could
+            // run out of so short a time and end a renderer that was only
+            // slow.
+            for (int i = 0; i < 2; ++i) {
+                page(i)->findChild<QTimer *>(QStringLiteral("answerTimeOut"))->setInterval(300);
+                page(i)->findChild<QTimer *>(QStringLiteral("loadTimeOut"))->setInterval(1500);
+            }
             m_panel->refreshCloudDisk(COMPANY_CLOUD_DISK);
             m_panel->refreshCloudDisk(MY_CLOUD_DISK);
         } else if (boxUp.elapsed() > kBoxOpenMs) {

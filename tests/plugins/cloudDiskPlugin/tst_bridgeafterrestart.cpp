@@ -21,7 +21,7 @@
 namespace {
 
 const QString kDiskPage = QStringLiteral("slow-disk.html");
-const char kEndlessLoop[] = "setTimeout(function () { for (;;) {} }, 0)";
+const char kEndlessLoop[] = "for (;;) {}";
 const int kRestarts = 10;
 
 } // namespace
@@ -48,10 +48,7 @@ private:
     // The bridge script ran in the document and published the page's object.
     static bool hasBridge(CloudDiskWidget *page)
     {
-        return evaluate(viewOf(page)->page(),
-                        QStringLiteral("typeof window.webBridgeReady === 'object' && "
-                                       "typeof window.myCloudDiskWindow === 'object'"))
-            .toBool();
+        return CloudDiskPageTest::hasBridge(viewOf(page)->page());
     }
 
     QTemporaryDir m_settingsDir;
@@ -103,8 +100,7 @@ void TestBridgeAfterRestart::restartedPageHasItsBridge()
         const qint64 renderer = viewOf(shown)->page()->renderProcessPid();
         QSignalSpy ended(viewOf(shown)->page(), &QWebEnginePage::renderProcessTerminated);
         if (hang) {
-            viewOf(shown)->page()->runJavaScript(QLatin1String(kEndlessLoop));
-            QTest::qWait(200);
+            QVERIFY(runOnceBegun(viewOf(shown)->webPage(), QLatin1String(kEndlessLoop)));
             shown->refreshWebpage();
         } else {
             QVERIFY(RenderProcess::kill(viewOf(shown)->page()));

@@ -25,12 +25,14 @@
 #include <QUrlQuery>
 #include <QtTest>
 
+#include <algorithm>
+
 
 namespace {
 
 const QString kDiskPage = QStringLiteral("slow-disk.html");
 const QString kHungPage = QStringLiteral("hung-disk.html");
-const char kEndlessLoop[] = "setTimeout(function () { for (;;) {} }, 0)";
+const char kEndlessLoop[] = "for (;;) {}";
 
 // The renderer event lines logged, as "action why"; with a disk type, only
 // those of that disk's page.
@@ -100,11 +102,9 @@ private:
     // Keeps the page's renderer busy for ms milliseconds from now on.
     static void keepBusy(CloudDiskWidget *page, int ms)
     {
-        viewOf(page)->page()->runJavaScript(
-            QStringLiteral("setTimeout(function () { var end = Date.now() + %1;"
-                           " while (Date.now() < end) {} }, 0)")
-                .arg(ms));
-        QTest::qWait(300);
+        QVERIFY(runOnceBegun(
+            viewOf(page)->webPage(),
+            QStringLiteral("var end = Date.now() + %1; while (Date.now() < end) {}").arg(ms)));
     }
     void openPanel();
     // Each disk's page address was asked for once and its page served once.
@@ -205,7 +205,16 @@ void TestPageRecovery::startPanel()
 void TestPageRecovery::openPanel()
 {
     startPanel();
-    QTRY_VERIFY_WITH_TIMEOUT(isLoaded(page(0)) && isLoaded(page(1)), 30000);
+    // Loaded, with the bridge, and still loaded once the document answered:
+    // the widget's own look at the bridge, asked at the load's end, has had
+    // its answer by then, and a page it loads again for want of a bridge is
+    // waited for too. Before, a busy machine could let that look come after
+    // a test had changed the pages' address, and the other tab loaded the
+    // test's hung page.
+    const auto settled = [](CloudDiskWidget *page) {
+        return isLoaded(page) && hasBridge(viewOf(page)->page()) && isLoaded(page);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(settled(page(0)) && settled(page(1)), 30000);
     QTRY_VERIFY_WITH_TIMEOUT(rendererOf(page(0)) > 0 && rendererOf(page(1)) > 0, 10000);
     m_addressRequests->clear();
     m_server.requests.clear();
@@ -317,11 +326,8 @@ void TestPageRecovery::hungRendererIsEndedAtNextShow()
     CloudDiskWidget *other = page(1);
     const qint64 renderer = rendererOf(shown);
     const qint64 otherRenderer = rendererOf(other);
-    if (hangs) {
-        viewOf(shown)->page()->runJavaScript(
-            QStringLiteral("setTimeout(function () { for (;;) {} }, 0)"));
-    }
-    QTest::qWait(300);
+    if (hangs)
+        QVERIFY(runOnceBegun(viewOf(shown)->webPage(), QLatin1String(kEndlessLoop)));
 
     m_panel->hide();
     m_panel->show();
@@ -392,14 +398,20 @@ void TestPageRecovery::hungPageIsRecovered()
         QUrl hung = m_server.url(kHungPage);
         hung.setQuery(QStringLiteral("hang=head"));
         resetHost(hung.toString());
+        QSignalSpy console(viewOf(shown)->webPage(), &OruWebPage::consoleMessage);
         shown->setCloudDiskType(COMPANY_CLOUD_DISK);
         QTRY_COMPARE(m_server.requestsFor(kHungPage).size(), 1);
-        QTest::qWait(500);
+        // The renderer is in the document's loop once it says so.
+        QTRY_VERIFY_WITH_TIMEOUT(std::any_of(console.cbegin(), console.cend(),
+                                             [](const QList<QVariant> &message) {
+                                                 return message.at(1).toString() ==
+                                                     QLatin1String("hangs in head");
+                                             }),
+                                 20000);
         resetHost(m_server.url(kDiskPage).toString());
         QVERIFY(!isLoaded(shown));
     } else {
-        viewOf(shown)->page()->runJavaScript(QLatin1String(kEndlessLoop));
-        QTest::qWait(300);
+        QVERIFY(runOnceBegun(viewOf(shown)->webPage(), QLatin1String(kEndlessLoop)));
     }
     QCOMPARE(rendererOf(shown), renderer);
     m_addressRequests->clear();
@@ -568,8 +580,7 @@ void TestPageRecovery::hungHiddenPage()
     TestLog::LogLines events(QStringLiteral("renderer {"), {QtWarningMsg});
     TestLog::LogLines retries(QStringLiteral("retry {"), {QtWarningMsg});
 
-    viewOf(hidden)->page()->runJavaScript(QLatin1String(kEndlessLoop));
-    QTest::qWait(300);
+    QVERIFY(runOnceBegun(viewOf(hidden)->webPage(), QLatin1String(kEndlessLoop)));
     m_panel->refreshCloudDisk(MY_CLOUD_DISK);
     QTRY_VERIFY_WITH_TIMEOUT(rendererOf(hidden) != renderer && rendererOf(hidden) > 0, 20000);
     QTRY_VERIFY_WITH_TIMEOUT(isLoaded(hidden), 30000);
