@@ -11,6 +11,9 @@ class OruWebBridge;
 class OruWebPage;
 class QTimer;
 class QWebChannel;
+#if QT_VERSION >= QT_VERSION_CHECK(6, 2, 0)
+class QWebEngineLoadingInfo;
+#endif
 
 // A web view whose pages reach registered objects through a web channel.
 // Every page sees each registered object as window.<name>; the promise
@@ -87,7 +90,10 @@ private:
     void onLoadFinished(bool ok);
     void startLoad(const QString &address);
     void loadHeldAddress();
-#if QT_VERSION < QT_VERSION_CHECK(6, 2, 0)
+#if QT_VERSION >= QT_VERSION_CHECK(6, 2, 0)
+    // Tells a failed load, unless its renderer went or the page refused it.
+    void onLoadingChanged(const QWebEngineLoadingInfo &info);
+#else
     void readErrorPage(const QUrl &url);
     // Qt 5 does not tell the status of a server's own error document: the
     // document's origin asks its server once more, by HEAD, unless the
