@@ -1,4 +1,5 @@
 #include "testdesktop.h"
+#include "pagescript.h"
 #include "processstatus.h"
 #include "renderprocess.h"
 #include "testlog.h"
@@ -80,19 +81,7 @@ const int quietMs = 1000;
 const QStringList desktopSchemes = {QStringLiteral("http"), QStringLiteral("https"),
                                     QStringLiteral("file"), QStringLiteral("ftp")};
 
-// What a script gave, or an invalid QVariant if the page never answered.
-QVariant evaluate(QWebEnginePage *page, const QString &script)
-{
-    auto result = std::make_shared<QVariant>();
-    auto done = std::make_shared<bool>(false);
-    page->runJavaScript(script, [result, done](const QVariant &value) {
-        *result = value;
-        *done = true;
-    });
-    if (!QTest::qWaitFor([done] { return *done; }, loadTimeout))
-        return QVariant();
-    return *result;
-}
+using PageScript::evaluate;
 } // namespace
 
 class TestOruWebView : public QObject

@@ -1,6 +1,7 @@
 #include "oruwebbridge.h"
 #include "oruwebpage.h"
 #include "oruwebview.h"
+#include "pagescript.h"
 #include "renderprocess.h"
 #include "testhttpserver.h"
 
@@ -35,14 +36,7 @@ const int kLoadTimeoutMs = 20000;
 
 QVariant evaluate(QWebEnginePage *page, const QString &script)
 {
-    QVariant result;
-    bool answered = false;
-    page->runJavaScript(script, [&](const QVariant &value) {
-        result = value;
-        answered = true;
-    });
-    (void)QTest::qWaitFor([&] { return answered; }, 5000);
-    return result;
+    return PageScript::evaluate(page, script, 5000);
 }
 
 // What the document's first script found, and whether its load finished.

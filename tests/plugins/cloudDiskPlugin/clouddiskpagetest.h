@@ -6,6 +6,7 @@
 #include "coreengine.h"
 #include "model.h"
 #include "oruwebpage.h"
+#include "pagescript.h"
 
 #include <QString>
 #include <QStringList>
@@ -15,7 +16,6 @@
 #include <QWebEnginePage>
 #include <QtTest>
 
-#include <memory>
 
 namespace CloudDiskPageTest {
 
@@ -43,15 +43,7 @@ inline void resetHost(const QString &pageAddress)
 // The result of a script, or an invalid QVariant if the page never answered.
 inline QVariant evaluate(QWebEnginePage *page, const QString &script)
 {
-    auto result = std::make_shared<QVariant>();
-    auto done = std::make_shared<bool>(false);
-    page->runJavaScript(script, [result, done](const QVariant &value) {
-        *result = value;
-        *done = true;
-    });
-    if (!QTest::qWaitFor([done] { return *done; }, 10000))
-        return QVariant();
-    return *result;
+    return PageScript::evaluate(page, script, 10000);
 }
 
 // The page's document has the host's bridge and the published objects.
